@@ -1,0 +1,2 @@
+// qwel/qwel.cpp -- interpreter start-up.
+#include "qwel/qwel.h"

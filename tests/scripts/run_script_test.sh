@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Runs one script test: copies NAME.qw (and the folder NAME.d, if any) into a
+# scratch directory, runs `mox -script ./NAME.qw` there with standard input
+# from /dev/null, and compares its standard error with NAME.out.
+# If NAME.args exists, its words follow the script name on the command line.
+# If NAME.status exists, it holds the expected exit status.
+set -u
+mox=$1; script=$2
+dir=$(dirname "$script"); name=$(basename "$script" .qw)
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/mox-test.XXXXXX")
+trap 'chmod -R u+w "$scratch" 2>/dev/null; rm -rf "$scratch"' EXIT
+cp "$script" "$scratch/"
+[ -d "$dir/$name.d" ] && cp -a "$dir/$name.d/." "$scratch/"
+args=()
+[ -f "$dir/$name.args" ] && read -r -a args < "$dir/$name.args"
+cd "$scratch" || exit 1
+HOME=$scratch "$mox" -script "./$name.qw" "${args[@]}" < /dev/null > stdout.txt 2> stderr.txt
+status=$?
+fail=0
+if ! diff -u "$dir/$name.out" stderr.txt; then fail=1; fi
+if [ -f "$dir/$name.status" ]; then
+  want=$(cat "$dir/$name.status")
+  if [ "$status" != "$want" ]; then echo "exit status $status, expected $want"; fail=1; fi
+fi
+exit $fail
