@@ -5,6 +5,8 @@
 #include "edit/search.h"
 
 #include "main/messages.h"
+#include "qwel/casetab.h"
+#include "qwel/regex.h"
 #include "text/buffer.h"
 #include "text/insdel.h"
 
@@ -13,23 +15,17 @@
 
 namespace mox {
 
-// ---- case tables and error reporting (interim) -----------------------------
-
-// Latin-1 case pairs; replaced by the interpreter's case tables once shared.
-static unsigned char Up_Table[256], Low_Table[256];
-static bool Case_Ready = false;
-static void init_case() {
-    for (int c = 0; c < 256; c++) Up_Table[c] = Low_Table[c] = static_cast<unsigned char>(c);
-    for (int c = 'a'; c <= 'z'; c++) { Up_Table[c] = static_cast<unsigned char>(c - 32); Low_Table[c - 32] = static_cast<unsigned char>(c); }
-    for (int c = 0xE0; c <= 0xFE; c++) {
-        if (c == 0xF7) continue;
-        Up_Table[c] = static_cast<unsigned char>(c - 32);
-        Low_Table[c - 32] = static_cast<unsigned char>(c);
-    }
-    Case_Ready = true;
+// The interpreter's case tables serve every case-insensitive comparison.
+static const unsigned char* upper_case_table() {
+    qwel::init_case_tables();
+    return qwel::Upper_Case_Table;
 }
-static const unsigned char* upper_case_table() { if (!Case_Ready) init_case(); return Up_Table; }
-static const unsigned char* lower_case_table() { if (!Case_Ready) init_case(); return Low_Table; }
+static const unsigned char* lower_case_table() {
+    qwel::init_case_tables();
+    return qwel::Lower_Case_Table;
+}
+
+// Errors of the search engine go through the interpreter's error report.
 static void search_error(const char* s) { error(s); }
 
 SearchKey Search_Key;
@@ -138,14 +134,13 @@ const unsigned char* find_key(const unsigned char* start, const unsigned char* e
 
 // ---- plain searches --------------------------------------------------------
 
-int search_lines(const char* key, int direction, int budget) {
-    SearchKey* k = &Search_Key;
-    int n = prepare_search_key(key, direction, CASE_SEARCH, k);
-    if (n < 1) return 0;
+// Searches with the prepared key k from the point; see search_lines.
+static int search_prepared(const SearchKey* k, int budget) {
+    const int n = k->length;
     Line* l = CLine;
     int moved = 0;
     const unsigned char* hit;
-    if (direction > 0) {
+    if (k->direction > 0) {
         hit = scan_forward(l->data + Point, l->data + l->len, k);
         while (!hit) {
             if (l == CBuf->last_line || !l->next) return 0;
@@ -172,6 +167,11 @@ int search_lines(const char* key, int direction, int budget) {
     CLine = l;
     Point = static_cast<int>(hit - l->data);
     return n;
+}
+
+int search_lines(const char* key, int direction, int budget) {
+    if (prepare_search_key(key, direction, CASE_SEARCH, &Search_Key) < 1) return 0;
+    return search_prepared(&Search_Key, budget);
 }
 
 // The first n bytes of l equal key (through the upper-case table when folding).
@@ -211,6 +211,192 @@ int bol_search(const char* key, int direction) {
     CLine = l;
     Point = 0;
     LineNum += direction > 0 ? moved : -moved;
+    return 1;
+}
+
+// ---- pattern searches -----------------------------------------------------
+
+// The editor's pattern record. Its match registers describe the last
+// successful pattern search; pattern stays null until the first one.
+static qwel::Regexp Editor_Regexp;
+static std::string Last_Pattern;
+
+// End of l's text before its newline.
+static int text_end(const Line* l) {
+    return l->len > 0 && l->data[l->len - 1] == '\n' ? l->len - 1 : l->len;
+}
+
+// Compiles pattern into the editor's record with code as its code buffer.
+// A literal upper-cased by "\C" must be looked for ignoring case even when
+// the search respects case: *literal_cs gets the case flag for the pre-search.
+static int compile_pattern(const char* pattern, unsigned char* code, int* literal_cs) {
+    qwel::Regexp& r = Editor_Regexp;
+    qwel::Regexp_Abort_Flag = &Keyboard_Quit;
+    Last_Pattern = pattern;
+    r.pattern = Last_Pattern.c_str();
+    r.code = code;
+    r.code_size = qwel::REGEXP_CODE_SIZE;
+    r.case_sensitive = CASE_SEARCH;
+    *literal_cs = CASE_SEARCH && !strstr(pattern, "\\C");
+    if (qwel::regexp_compile(&r) != 0) {
+        error("Unable to compile pattern.");
+        return 0;
+    }
+    return 1;
+}
+
+int re_search(const char* pattern, int direction) {
+    unsigned char code[qwel::REGEXP_CODE_SIZE];
+    int literal_cs;
+    if (!compile_pattern(pattern, code, &literal_cs)) return 0;
+    qwel::Regexp& r = Editor_Regexp;
+    if (r.is_plain) {
+        int n = search_lines(pattern, direction, 0);
+        if (!n) return 0;
+        r.begin[0] = Point;
+        r.length[0] = n;
+        r.offset = 0;
+        return n + 1;
+    }
+    if (r.anchored) {
+        if (direction > 0 && Point != 0) {
+            if (CLine == CBuf->last_line || !CLine->next) return 0;
+            CLine = CLine->next;
+            LineNum++;
+            Point = 0;
+        } else if (direction <= 0 && Point == 0) {
+            if (CLine == CBuf->first_line || !CLine->prev) return 0;
+            CLine = CLine->prev;
+            LineNum--;
+            Point = text_end(CLine);
+        }
+    }
+    // Lines without the required literal are skipped by the table scanner.
+    SearchKey pre;
+    bool presearch = r.has_literal && strlen(r.literal) >= 2 &&
+                     prepare_search_key(r.literal, direction, literal_cs, &pre) >= 2;
+    for (;;) {
+        int at = Point;
+        if (presearch) {
+            Line* was = CLine;
+            if (!search_prepared(&pre, 0)) return 0;
+            if (CLine != was) at = direction > 0 ? 0 : text_end(CLine);
+        }
+        Point = at;
+        const unsigned char* d = CLine->data;
+        if (direction > 0) {
+            if (qwel::regexp_match(d + Point, CLine->len - Point, &r)) {
+                r.offset = Point;
+                Point = r.offset + r.begin[0];
+                return r.length[0] + 1;
+            }
+        } else {
+            int end = Point < text_end(CLine) ? Point : text_end(CLine);
+            if (qwel::regexp_match(d, end, &r)) {
+                r.offset = 0;
+                if (!r.anchored) {
+                    // The right-most match that starts before the point.
+                    for (int q = end - 1; q >= 0; q--)
+                        if (qwel::regexp_match(d + q, end - q, &r)) {
+                            r.offset = q;
+                            break;
+                        }
+                }
+                Point = r.offset + r.begin[0];
+                return r.length[0] + 1;
+            }
+        }
+        if (Keyboard_Quit) return 0;
+        if (direction > 0) {
+            if (CLine == CBuf->last_line || !CLine->next) return 0;
+            CLine = CLine->next;
+            LineNum++;
+            Point = 0;
+        } else {
+            if (CLine == CBuf->first_line || !CLine->prev) return 0;
+            CLine = CLine->prev;
+            LineNum--;
+            Point = text_end(CLine);
+        }
+    }
+}
+
+int re_search_keep_point(const char* pattern, int direction) {
+    Line* line = CLine;
+    int point = Point;
+    int linenum = LineNum;
+    int r = re_search(pattern, direction);
+    if (!r) {
+        CLine = line;
+        Point = point;
+        LineNum = linenum;
+    }
+    return r;
+}
+
+// The last match is usable: a pattern search was made, it matched, and the
+// match lies on the current line ending before the end of its text.
+static bool match_usable() {
+    const qwel::Regexp& r = Editor_Regexp;
+    return r.pattern && r.begin[0] != -1 && r.begin[0] + r.length[0] + r.offset < CLine->len;
+}
+
+int replace_match(const char* replacement, int literal) {
+    if (!match_usable()) return 0;
+    // The text would be changed before the deletion refuses; refuse first.
+    if (CBuf->flags & READ_ONLY) {
+        error("Buffer is read only!");
+        return 0;
+    }
+    const qwel::Regexp& r = Editor_Regexp;
+    int start = r.begin[0] + r.offset;
+    int len = r.length[0];
+    if (literal) {
+        Point = start;
+        delete_chars(len);
+        insert_string(replacement);
+        return 1;
+    }
+    // The expansion goes in after the match, so the groups are still intact
+    // while it is built; then the match itself is deleted.
+    std::string out;
+    const unsigned char* line = CLine->data;
+    for (const char* p = replacement; *p; p++) {
+        char c = *p;
+        if (c == '\n') continue;
+        if (c != '\\') {
+            out += c;
+            continue;
+        }
+        c = *++p;
+        if (!c) break;
+        if (c == '\\') {
+            out += '\\';
+        } else if (c == '&' || (c >= '0' && c <= '9')) {
+            int g = c == '&' ? 0 : c - '0';
+            int b = r.begin[g] + r.offset, n = r.length[g];
+            // A group left open by the pattern has no settled length.
+            if (r.begin[g] != -1 && n > 0 && b + n <= CLine->len)
+                out.append(reinterpret_cast<const char*>(line + b), static_cast<size_t>(n));
+        }
+    }
+    Point = start + len;
+    insert_chunk(reinterpret_cast<const unsigned char*>(out.data()), static_cast<int>(out.size()));
+    Point = start;
+    delete_chars(len);
+    Point = start + static_cast<int>(out.size());
+    return 1;
+}
+
+int regexp_nth_match(int n, const unsigned char** out, int* len) {
+    *out = nullptr;
+    *len = 0;
+    if (!match_usable()) return 0;
+    const qwel::Regexp& r = Editor_Regexp;
+    if (n < 1 || n > 9 || r.begin[n] == -1) return 1;
+    if (r.length[n] <= 0 || r.begin[n] + r.offset + r.length[n] > CLine->len) return 1;
+    *out = CLine->data + r.begin[n] + r.offset;
+    *len = r.length[n];
     return 1;
 }
 
