@@ -9,5 +9,6 @@ int mox_eval(const char*) { return 0; }
 int mox_run_hook(const char*) { return 0; }
 int mox_is_defined(const char*) { return 0; }
 void mox_restart_interpreter(int) {}
+void mox_enable_traceback() {}
 
 } // namespace mox

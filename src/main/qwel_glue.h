@@ -10,5 +10,6 @@ int mox_eval(const char* text);         // evaluate Qwel text; 1 on success
 int mox_run_hook(const char* name);     // run a hook if defined and no error pending; 1 if it ran and Error_Code is 0
 int mox_is_defined(const char* name);   // 0 not defined, 1 intrinsic, 2 script function
 void mox_restart_interpreter(int full); // restart after an error (full: after a recovery jump)
+void mox_enable_traceback();            // _traceback = 1 (batch modes)
 
 } // namespace mox

@@ -1,0 +1,141 @@
+// main/library.cpp -- the script library: finding MOX_ROOT and MOX_LIBRARY,
+// and opening scripts by name through the library search.
+#include "main/library.h"
+
+#include "main/messages.h"
+#include "platform/files.h"
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#ifndef MOX_DATA_DIR
+#define MOX_DATA_DIR "/usr/local/share/mox"
+#endif
+
+namespace mox {
+
+char MOX_ROOT[256];
+char MOX_LIBRARY[256];
+
+static void set_bounded(char* dst, const std::string& s) {
+    size_t n = s.size() < 255 ? s.size() : 255;
+    memcpy(dst, s.data(), n);
+    dst[n] = 0;
+}
+
+static bool is_directory(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+static bool is_file(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The directory holding the running program, ending in "/".
+static std::string program_directory(const char* argv0) {
+    char buf[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    std::string path;
+    if (n > 0) {
+        path.assign(buf, static_cast<size_t>(n));
+    } else if (argv0 && realpath(argv0, buf)) {
+        path = buf;
+    } else {
+        return "";
+    }
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "" : path.substr(0, slash + 1);
+}
+
+void find_library_directories(const char* argv0) {
+    std::string root;
+    if (const char* env = getenv("MOX_ROOT")) {
+        root = env;
+    } else if (is_directory(MOX_DATA_DIR)) {
+        root = MOX_DATA_DIR;
+    } else {
+        // Running from the build tree: the directory above the program's.
+        std::string dir = program_directory(argv0);
+        if (!dir.empty()) {
+            std::string above = dir.substr(0, dir.size() - 1);
+            size_t slash = above.rfind('/');
+            above = slash == std::string::npos ? "" : above.substr(0, slash + 1);
+            if (!above.empty() && is_file(above + "lib/site.qw")) root = above;
+        }
+    }
+    if (!root.empty()) {
+        set_bounded(MOX_ROOT, root);
+        std::string lib = MOX_ROOT;
+        if (lib.back() != '/') lib += '/';
+        lib += "lib";
+        set_bounded(MOX_LIBRARY, lib);
+    }
+    if (const char* env = getenv("MOX_LIBRARY")) {
+        set_bounded(MOX_LIBRARY, env);
+    } else if (!MOX_LIBRARY[0] && argv0) {
+        const char* slash = strrchr(argv0, '/');
+        set_bounded(MOX_LIBRARY, slash ? std::string(argv0, static_cast<size_t>(slash - argv0 + 1)) : "");
+    }
+}
+
+Library_File* open_library_file(const char* name) {
+    std::string list;
+    if (name[0] != '.') {
+        if (!MOX_LIBRARY[0]) exit_error("MOX_ROOT environment variable needs set.");
+        list = MOX_LIBRARY;
+    }
+    const char* base = strrchr(name, '/');
+    base = base ? base + 1 : name;
+    bool has_ext = strchr(base, '.') != nullptr;
+
+    FILE* fp = nullptr;
+    std::string path;
+    size_t pos = 0;
+    for (;;) {
+        size_t comma = list.find(',', pos);
+        std::string elem = list.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos);
+        // No second separator after an element that ends in one: "//" would
+        // restart the name at the root when it is expanded.
+        std::string joined = elem.empty() ? std::string(name)
+                             : elem.back() == '/' ? elem + name : elem + "/" + name;
+        if (joined.size() > 255) joined.resize(255);
+        path = expand_filename(joined.c_str());
+        if (!has_ext) {
+            // The byte-compiled form is used when it is newer than the source.
+            path += ".qw";
+            std::string compiled = path + "c";
+            if (file_mod_time(compiled.c_str()) > file_mod_time(path.c_str())) path = compiled;
+        }
+        fp = fopen(path.c_str(), "r");
+        if (fp) break;
+        if (comma == std::string::npos) break;
+        pos = comma + 1;
+        if (pos >= list.size() || list[pos] == ',') break; // an empty element ends the search
+    }
+    if (!fp) return nullptr;
+    setvbuf(fp, nullptr, _IOFBF, 4096);
+    auto* f = new Library_File{};
+    f->fp = fp;
+    set_bounded(f->path, path);
+    if (BATCH != 2) flush(format_message("loading %s", f->path).c_str());
+    return f;
+}
+
+int read_library_line(Library_File* f, char* buf, int size) {
+    if (!fgets(buf, size, f->fp)) return 0;
+    return static_cast<int>(strlen(buf));
+}
+
+void close_library_file(Library_File* f) {
+    if (!f) return;
+    fclose(f->fp);
+    delete f;
+}
+
+} // namespace mox

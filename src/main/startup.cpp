@@ -1,0 +1,169 @@
+// main/startup.cpp -- the steps of program start. main() calls them in order.
+#include "main/startup.h"
+
+#include "display/window.h"
+#include "main/library.h"
+#include "main/messages.h"
+#include "main/qwel_glue.h"
+#include "main/recovery.h"
+#include "main/stubs.h"
+#include "platform/signals.h"
+#include "text/buffer.h"
+#include "text/insdel.h"
+
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+
+namespace mox {
+
+int MAIN_ARGC = 0;
+std::vector<std::string> Main_Argv;
+int IGNORE_USER_ABORT = 1;
+int MAX_HITS = 300;
+
+const char* command_line_argument(int n) {
+    if (n < 0 || n >= static_cast<int>(Main_Argv.size())) return nullptr;
+    return Main_Argv[static_cast<size_t>(n)].c_str();
+}
+
+void set_word_characters() {
+    define_word("0-9a-zA-Z\xBF-\xD6\xD8-\xDE\xE0-\xF6\xF8-\xFE");
+}
+
+// Options count only in the first argument position: "-secure" is removed
+// (the program name takes its slot); "-batch" or "-script" stays as the first
+// argument.
+void parse_options(int& argc, char**& argv) {
+    if (argc >= 2 && strcmp(argv[1], "-secure") == 0) {
+        Secure_Mode = 1;
+        argv[1] = argv[0];
+        argv++;
+        argc--;
+    }
+    if (argc >= 2) {
+        if (strcmp(argv[1], "-batch") == 0) BATCH = 1;
+        else if (strcmp(argv[1], "-script") == 0) BATCH = 2;
+        if (BATCH) mox_enable_traceback();
+    }
+}
+
+void install_signal_handlers_step() { install_signal_handlers(BATCH); }
+
+void prepare_console_step() {
+    if (BATCH == 0) prepare_console();
+}
+
+void init_keyboard_display_syntax() {
+    init_tty();
+    init_display(1);
+    init_default_syntax_table();
+}
+
+void init_global_keymap_step() { init_global_keymap(); }
+
+void create_first_buffer() {
+    Buffer* b = make_buffer();
+    if (!b) exit_error("main: Allocation Failure");
+    CBuf = b;
+    CLine = nullptr;
+}
+
+void name_first_buffer() {
+    uniquely_name_buffer("*scratch*");
+    CBuf->file[0] = 0;
+    char cwd[PATH_SIZE];
+    if (!getcwd(cwd, sizeof cwd)) strcpy(cwd, "/");
+    size_t n = strnlen(cwd, 253);
+    cwd[n] = 0;
+    if (n == 0 || cwd[n - 1] != '/') { cwd[n++] = '/'; cwd[n] = 0; }
+    strcpy(CBuf->dir, cwd);
+}
+
+void init_interpreter_step() {
+    if (!init_interpreter()) exit_error("Unable to initialize Qwel!");
+}
+
+void select_first_mode() { select_mode_from_file(); }
+
+// The simple reader used until the file layer's stream reader lands.
+void read_fd_into_buffer(int fd) {
+    char buf[65536];
+    for (;;) {
+        ssize_t n = read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        insert_text(buf, static_cast<int>(n));
+    }
+}
+
+void read_standard_input() {
+    if (isatty(0)) return;
+    Buffer* b = find_buffer("*stdin*");
+    if (!b) {
+        b = make_buffer();
+        memcpy(b->dir, CBuf->dir, sizeof b->dir);
+        select_buffer(b);
+        uniquely_name_buffer("*stdin*");
+    } else {
+        select_buffer(b);
+    }
+    read_fd_into_buffer(0);
+    text_bob();
+    // The keyboard keeps working: standard input now comes from the error
+    // stream's device.
+    close(0);
+    dup2(2, 0);
+}
+
+void give_first_line() {
+    if (!CLine) {
+        add_line_after(25);
+        CBuf->line = CLine;
+    }
+}
+
+void show_in_first_window() {
+    Point = 0;
+    window_set_buffer(CBuf);
+}
+
+void clear_screen_step() {
+    if (BATCH == 0) clear_screen();
+}
+
+void find_library(const char* argv0) { find_library_directories(argv0); }
+
+void load_site_script() { mox_evalfile("site"); }
+
+void save_arguments(int argc, char** argv) {
+    MAIN_ARGC = argc;
+    Main_Argv.assign(argv, argv + argc);
+}
+
+void batch_settings() {
+    if (BATCH) IGNORE_USER_ABORT = 0;
+}
+
+void hand_arguments_to_scripts() {
+    if (BATCH == 2) {
+        if (MAIN_ARGC > 2) mox_evalfile(Main_Argv[2].c_str());
+    } else if (mox_is_defined("command_line_hook")) {
+        mox_run_hook("command_line_hook");
+        // Redefine the hook with an empty body so that it cannot run twice.
+        mox_eval(".()command_line_hook");
+    } else if (Error_Code == 0 && MAIN_ARGC > 2) {
+        find_file(Main_Argv[2].c_str());
+    }
+}
+
+void create_mini_map() {
+    if (!make_mini_keymap()) exit_error("main: malloc error");
+}
+
+void run_or_end_batch() {
+    if (BATCH == 0) main_loop();
+    exit_error("Batch End with no exit");
+}
+
+} // namespace mox

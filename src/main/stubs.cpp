@@ -1,0 +1,54 @@
+// main/stubs.cpp -- placeholders for subsystems that are not built yet (see
+// stubs.h). Delete a stub when its real implementation lands.
+#include "main/stubs.h"
+
+#include <unistd.h>
+
+namespace mox {
+
+static int screen_image = 0;
+
+void prepare_console() {}
+void clear_screen() {}
+void init_tty() {}
+void release_tty() {}
+void discard_input() {}
+
+void init_display(int) { screen_image = 1; }
+void reset_display() {}
+int display_exists() { return screen_image; }
+void update(Line*, int, int) {}
+void show_message_now() {}
+void init_default_syntax_table() {}
+
+int EXECUTING_MACRO = 0;
+int DEFINING_MACRO = 0;
+void init_global_keymap() {}
+int make_mini_keymap() { return 1; }
+void stop_keyboard_macros() { EXECUTING_MACRO = 0; DEFINING_MACRO = 0; }
+void clear_prefix_argument() {}
+void clear_macro_string_input() {}
+// Until keys are read for real: one byte of input is one command; the end
+// of input ends the program, so an interactive run cannot spin.
+void quit_mox_from_stub();
+int dispatch_one_command() {
+    unsigned char c;
+    if (read(0, &c, 1) != 1) quit_mox_from_stub();
+    return 0;
+}
+int last_command_was_self_insert() { return 0; }
+
+void define_word(const char*) {}
+void select_mode_from_file() {}
+int save_buffers() { return 1; }
+int sw2buf(const char*) { return 0; }
+int autosave_buffer(Buffer*) { return 0; }
+void autosaveall() {}
+void check_all_files_changed() {}
+int find_file(const char*) { return 0; }
+
+} // namespace mox
+
+namespace mox {
+int message_line_showing() { return 0; }
+}

@@ -1,0 +1,53 @@
+// main/stubs.h -- operations of subsystems that are not built yet, which the
+// start-up, the main loop, the reporting functions and the exits call at their
+// designed places. Each does nothing (or the least that keeps the program
+// going) until its subsystem lands: whoever builds one moves its declaration
+// to the subsystem's own header and deletes the stub from stubs.cpp.
+#pragma once
+
+namespace mox {
+
+struct Buffer;
+struct Line;
+
+// Console and keyboard.
+void prepare_console();
+void clear_screen();
+void init_tty();
+void release_tty();
+void discard_input();
+
+// Display and syntax colouring.
+void init_display(int query);
+void reset_display();
+int display_exists();                              // 1 once the screen image exists
+void update(Line* hint, int force, int keep_message);
+void show_message_now();                           // flush(): draw MESSAGE_BUFFER at once
+void init_default_syntax_table();
+
+// Keymaps, dispatch and keyboard macros.
+extern int EXECUTING_MACRO;
+extern int DEFINING_MACRO;
+void init_global_keymap();                         // the "global" keymap with its default bindings
+int make_mini_keymap();                            // "Mini_Map"; 0 on allocation failure
+void stop_keyboard_macros();                       // error(): macros off, pending input and prefix argument cleared
+void clear_prefix_argument();
+void clear_macro_string_input();
+int dispatch_one_command();
+int last_command_was_self_insert();
+
+// Editing, buffers and files.
+void define_word(const char* spec);
+void select_mode_from_file();
+int save_buffers();
+int sw2buf(const char* name);
+int autosave_buffer(Buffer* b);
+void autosaveall();
+void check_all_files_changed();
+int find_file(const char* path);
+
+} // namespace mox
+
+namespace mox {
+int message_line_showing(); // the message line still shows a message from an earlier update
+}

@@ -1,0 +1,237 @@
+// Tests of the safe writer and backups (platform/files.h): a file is replaced
+// only by complete new contents, links and attributes survive, and copy
+// files never follow a planted link.
+#include "platform/files.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+using namespace mox;
+
+namespace {
+
+struct ScratchDir {
+    std::string path;
+    ScratchDir() {
+        char t[] = "/tmp/mox-unit-XXXXXX";
+        path = mkdtemp(t);
+    }
+    ~ScratchDir() {
+        std::string cmd = "chmod -R u+w '" + path + "'; rm -rf '" + path + "'";
+        EXPECT_EQ(system(cmd.c_str()), 0);
+    }
+    std::string operator/(const char* name) const { return path + "/" + name; }
+};
+
+std::string slurp(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void spit(const std::string& name, const std::string& text) {
+    std::ofstream(name, std::ios::binary) << text;
+}
+
+// Write `text` through the safe writer; the close's status.
+int safe_write(const std::string& name, const std::string& text, int mode = OPEN_WRITE,
+               const char* model = nullptr) {
+    int h = sys_open(name.c_str(), mode, model);
+    if (h < 0) return -2;
+    if (sys_write(h, text.data(), (int)text.size()) != (int)text.size()) { sys_discard(h); return -3; }
+    return sys_close(h);
+}
+
+int perm_of(const std::string& name) {
+    struct stat st;
+    return stat(name.c_str(), &st) == 0 ? (int)(st.st_mode & 07777) : -1;
+}
+
+int entries(const std::string& dir) {
+    std::string cmd = "test $(ls -A '" + dir + "' | wc -l) -eq ";
+    for (int n = 0; n < 20; n++)
+        if (system((cmd + std::to_string(n)).c_str()) == 0) return n;
+    return -1;
+}
+
+} // namespace
+
+TEST(SafeWrite, ReplacesContentsKeepsPermissionBits) {
+    ScratchDir d;
+    std::string f = d / "f";
+    spit(f, "old contents\n");
+    chmod(f.c_str(), 0640);
+    ASSERT_EQ(safe_write(f, "new\n"), 0);
+    EXPECT_EQ(slurp(f), "new\n");
+    EXPECT_EQ(perm_of(f), 0640);
+    EXPECT_EQ(entries(d.path), 1);                // no temporary left behind
+}
+
+TEST(SafeWrite, NewFileGetsUmaskedMode) {
+    ScratchDir d;
+    mode_t old = umask(027);
+    ASSERT_EQ(safe_write(d / "n", "x"), 0);
+    umask(old);
+    EXPECT_EQ(perm_of(d / "n"), 0640);
+}
+
+TEST(SafeWrite, DiscardLeavesFileAsItWas) {
+    ScratchDir d;
+    std::string f = d / "f";
+    spit(f, "keep me");
+    int h = sys_open(f.c_str(), OPEN_WRITE);
+    ASSERT_GE(h, 0);
+    sys_write(h, "partial", 7);
+    sys_discard(h);
+    EXPECT_EQ(slurp(f), "keep me");
+    EXPECT_EQ(entries(d.path), 1);
+}
+
+TEST(SafeWrite, SymbolicLinkStaysALink) {
+    ScratchDir d;
+    mox::mkdir((d / "real").c_str());
+    spit(d / "real/target", "old");
+    ASSERT_EQ(symlink("real/target", (d / "link").c_str()), 0);
+    ASSERT_EQ(safe_write(d / "link", "new text"), 0);
+    struct stat st;
+    ASSERT_EQ(lstat((d / "link").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(slurp(d / "real/target"), "new text");
+    EXPECT_EQ(entries(d / "real"), 1);            // the temporary lived beside the target
+
+    // A dangling link: the target is created, the link stays.
+    ASSERT_EQ(symlink("real/newfile", (d / "dangling").c_str()), 0);
+    ASSERT_EQ(safe_write(d / "dangling", "created"), 0);
+    EXPECT_EQ(slurp(d / "real/newfile"), "created");
+    ASSERT_EQ(lstat((d / "dangling").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+}
+
+TEST(SafeWrite, HardLinksSeeTheNewText) {
+    ScratchDir d;
+    spit(d / "a", "old old old old");
+    ASSERT_EQ(link((d / "a").c_str(), (d / "b").c_str()), 0);
+    ASSERT_EQ(safe_write(d / "a", "new"), 0);
+    EXPECT_EQ(slurp(d / "a"), "new");
+    EXPECT_EQ(slurp(d / "b"), "new");
+    struct stat st;
+    stat((d / "a").c_str(), &st);
+    EXPECT_EQ(st.st_nlink, 2u);
+    ASSERT_EQ(safe_write(d / "b", "longer than before, much longer"), 0);
+    EXPECT_EQ(slurp(d / "a"), "longer than before, much longer");
+}
+
+TEST(SafeWrite, ExtendedAttributesSurvive) {
+    ScratchDir d;
+    std::string f = d / "f";
+    spit(f, "x");
+    if (setxattr(f.c_str(), "user.mox", "v1", 2, 0) != 0) GTEST_SKIP() << "no user xattrs here";
+    ASSERT_EQ(safe_write(f, "y"), 0);
+    char v[8] = {};
+    EXPECT_EQ(getxattr(f.c_str(), "user.mox", v, sizeof v), 2);
+    EXPECT_STREQ(v, "v1");
+    std::string block = read_extended_attributes(f.c_str());
+    spit(d / "g", "");
+    write_extended_attributes((d / "g").c_str(), block);
+    EXPECT_EQ(read_extended_attributes((d / "g").c_str()), block);
+}
+
+// A write that runs out of room (the file-size limit of a child process
+// stands in for a full disk) must leave the file intact and fail.
+TEST(SafeWrite, NoSpaceLeavesFileIntact) {
+    ScratchDir d;
+    for (bool hard_linked : {false, true}) {
+        std::string f = d / (hard_linked ? "linked" : "plain");
+        std::string old(5000, 'o');
+        spit(f, old);
+        if (hard_linked) link(f.c_str(), (f + "2").c_str());
+        pid_t pid = fork();
+        if (pid == 0) {
+            struct rlimit rl = {8192, 8192};
+            setrlimit(RLIMIT_FSIZE, &rl);
+            int h = sys_open(f.c_str(), OPEN_WRITE);
+            if (h < 0) _exit(10);
+            std::string big(100000, 'n');
+            int w = sys_write(h, big.data(), (int)big.size());
+            if (w == (int)big.size()) _exit(sys_close(h) == 0 ? 11 : 12);
+            sys_discard(h);
+            _exit(13);
+        }
+        int st;
+        waitpid(pid, &st, 0);
+        ASSERT_TRUE(WIFEXITED(st));
+        EXPECT_TRUE(WEXITSTATUS(st) == 12 || WEXITSTATUS(st) == 13) << WEXITSTATUS(st);
+        EXPECT_EQ(slurp(f), old) << (hard_linked ? "in place" : "temporary");
+    }
+}
+
+TEST(SafeWrite, CopyFileNeverFollowsAPlantedLink) {
+    ScratchDir d;
+    spit(d / "victim", "precious");
+    spit(d / "private", "secret");
+    chmod((d / "private").c_str(), 0600);
+    ASSERT_EQ(symlink("victim", (d / "#private").c_str()), 0);
+    ASSERT_EQ(safe_write(d / "#private", "secret copy", OPEN_COPY, (d / "private").c_str()), 0);
+    EXPECT_EQ(slurp(d / "victim"), "precious");
+    struct stat st;
+    ASSERT_EQ(lstat((d / "#private").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0600u);          // not readable by others
+    EXPECT_EQ(slurp(d / "#private"), "secret copy");
+}
+
+TEST(SafeWrite, BackupOfPlainFile) {
+    ScratchDir d;
+    std::string f = d / "f", b = d / "f~";
+    spit(f, "version 1");
+    chmod(f.c_str(), 0604);
+    ASSERT_EQ(sys_make_backup(f.c_str(), b.c_str()), 0);
+    ASSERT_EQ(safe_write(f, "version 2"), 0);      // not taken for a second name
+    EXPECT_EQ(slurp(f), "version 2");
+    EXPECT_EQ(slurp(b), "version 1");
+    struct stat st;
+    stat(f.c_str(), &st);
+    EXPECT_EQ(st.st_nlink, 1u);
+    EXPECT_EQ(perm_of(b), 0604);
+
+    // A failed write drops the backup again; the file is untouched.
+    unlink(b.c_str());
+    ASSERT_EQ(sys_make_backup(f.c_str(), b.c_str()), 0);
+    sys_drop_backup(b.c_str());
+    EXPECT_EQ(slurp(f), "version 2");
+    EXPECT_NE(access(b.c_str(), F_OK), 0);
+}
+
+TEST(SafeWrite, BackupOfLinkIsACopy) {
+    ScratchDir d;
+    spit(d / "target", "v1");
+    chmod((d / "target").c_str(), 0600);
+    symlink("target", (d / "link").c_str());
+    ASSERT_EQ(sys_make_backup((d / "link").c_str(), (d / "link~").c_str()), 0);
+    ASSERT_EQ(safe_write(d / "link", "v2"), 0);
+    struct stat st;
+    lstat((d / "link").c_str(), &st);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    lstat((d / "link~").c_str(), &st);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(slurp(d / "link~"), "v1");
+    EXPECT_EQ(slurp(d / "target"), "v2");
+
+    // A link planted at the backup name is never followed.
+    spit(d / "victim", "precious");
+    unlink((d / "link~").c_str());
+    symlink("victim", (d / "link~").c_str());
+    EXPECT_EQ(sys_make_backup((d / "link").c_str(), (d / "link~").c_str()), -1);
+    EXPECT_EQ(slurp(d / "victim"), "precious");
+}
