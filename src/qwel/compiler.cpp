@@ -525,6 +525,7 @@ void compile_token(const char* tok) {
     if (!make_room()) { restart_interpreter(0); return; }
     if (tok[0] != '@' && tok[0] != '"') {
         if (tok[0] == '{' && !tok[1]) {
+            After_Block = false;   // a further block of the same directive
             open_block();
         } else if (!compile_directive(tok)) {
             compile_plain(tok);
