@@ -9,6 +9,5 @@ NameEntry Basic_Intrinsics[] = {QWEL_END_TABLE};
 NameEntry Array_Intrinsics[] = {QWEL_END_TABLE};
 NameEntry Math_Intrinsics[] = {QWEL_END_TABLE};
 int init_array_type() { return 1; }
-void init_case_tables() {}
 
 }  // namespace qwel
