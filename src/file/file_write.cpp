@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <string>
 
 namespace mox {
@@ -299,7 +300,9 @@ int autosave_name(const char* dir, const char* file, char* out) {
     char* name = nullptr;
     int ran = run_hook_for_string("make_autosave_filename", dir, file, &name);
     if (!ran) {
-        snprintf(out, MAX_PATH_LEN + 1, "%s#%s", dir, file);
+        std::string name = std::string(dir) + "#" + file;
+        name.resize(std::min(name.size(), (size_t)MAX_PATH_LEN));
+        memcpy(out, name.c_str(), name.size() + 1);
         return 1;
     }
     if (!name) return 0;
