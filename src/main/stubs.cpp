@@ -64,13 +64,8 @@ int dispatch_one_command() {
 int last_command_was_self_insert() { return 0; }
 
 void define_word(const char*) {}
-void select_mode_from_file() {}
 int save_buffers() { return 1; }
 int sw2buf(const char*) { return 0; }
-int autosave_buffer(Buffer*) { return 0; }
-void autosaveall() {}
-void check_all_files_changed() {}
-int find_file(const char*) { return 0; }
 
 } // namespace mox
 

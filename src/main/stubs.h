@@ -4,6 +4,8 @@
 // going) until its subsystem lands: whoever builds one moves its declaration
 // to the subsystem's own header and deletes the stub from stubs.cpp.
 #pragma once
+#include "file/file_read.h"  // select_mode_from_file, check_all_files_changed, find_file
+#include "file/file_write.h" // autosave_buffer, autosaveall
 
 namespace mox {
 
@@ -43,13 +45,8 @@ int last_command_was_self_insert();
 
 // Editing, buffers and files.
 void define_word(const char* spec);
-void select_mode_from_file();
 int save_buffers();
 int sw2buf(const char* name);
-int autosave_buffer(Buffer* b);
-void autosaveall();
-void check_all_files_changed();
-int find_file(const char* path);
 
 } // namespace mox
 

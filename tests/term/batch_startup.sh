@@ -26,6 +26,23 @@ check_batch_end -secure -batch
 check_batch_end -secure -script
 check_batch_end -batch extra words
 
+# The site script is found through MOX_ROOT ("lib" below it) or MOX_LIBRARY;
+# in -batch mode its loading is reported; command_line_hook gets the arguments.
+mkdir -p "$dir/hook"
+cat > "$dir/hook/site.qw" <<'QW'
+define command_line_hook() { message(command_line_arg(2)); quit_mox(); }
+QW
+MOX_LIBRARY=$dir/hook "$mox" -batch hello < /dev/null > out 2> err
+status=$?
+printf 'loading %s/hook/site.qw\nhello\n' "$dir" > want_hook
+if [ $status != 0 ] || ! cmp -s want_hook err; then
+    echo "FAIL: command_line_hook -> status $status, stderr:"; cat err; fail=1
+fi
+(unset MOX_LIBRARY; "$mox" -batch < /dev/null > out 2> err)
+if ! grep -qx "loading $dir/lib/site.qw" err; then
+    echo "FAIL: MOX_ROOT alone does not give MOX_ROOT/lib:"; cat err; fail=1
+fi
+
 check_signal() { # $1 = signal
     # Standard input stays open and empty: the program waits in its reader.
     rm -f fifo; mkfifo fifo
