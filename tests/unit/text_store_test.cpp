@@ -135,7 +135,8 @@ TEST_F(TextTest, FindBuffer) {
 TEST_F(TextTest, FindFileBuffer) {
     set_buffer_file("/home/u/src/", "Main.c");
     EXPECT_STREQ(CBuf->name, "Main.c");
-    EXPECT_EQ(find_file_buffer("/home/u/src/main.C"), buf);
+    EXPECT_EQ(find_file_buffer("/home/u/src/Main.c"), buf);
+    EXPECT_EQ(find_file_buffer("/home/u/src/main.c"), nullptr) << "names that differ in case are other files";
     EXPECT_EQ(find_file_buffer("/home/u/main.c"), nullptr);
     EXPECT_EQ(find_file_buffer("/home/u/src/sub/main.c"), nullptr);
     set_buffer_file("/tmp/dir/file.txt", nullptr);
