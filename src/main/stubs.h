@@ -4,6 +4,8 @@
 // going) until its subsystem lands: whoever builds one moves its declaration
 // to the subsystem's own header and deletes the stub from stubs.cpp.
 #pragma once
+#include "file/file_read.h"  // select_mode_from_file, check_all_files_changed, find_file
+#include "file/file_write.h" // autosave_buffer, autosaveall
 
 namespace mox {
 
@@ -24,6 +26,11 @@ int display_exists();                              // 1 once the screen image ex
 void update(Line* hint, int force, int keep_message);
 void show_message_now();                           // flush(): draw MESSAGE_BUFFER at once
 void init_default_syntax_table();
+// The screen-row table and the top-line choice, used by the window ring.
+void touch_screen_rows(int first, int count, int forget); // mark rows changed (forget: drop their lines)
+Line* screen_row_line(int row);                    // line last drawn on a screen row; null if none
+Line* top_line_for_window();                       // line for MWindow's first row so CLine shows
+int redraw();                                      // clear the screen and redraw everything
 
 // Keymaps, dispatch and keyboard macros.
 extern int EXECUTING_MACRO;
@@ -38,13 +45,8 @@ int last_command_was_self_insert();
 
 // Editing, buffers and files.
 void define_word(const char* spec);
-void select_mode_from_file();
 int save_buffers();
 int sw2buf(const char* name);
-int autosave_buffer(Buffer* b);
-void autosaveall();
-void check_all_files_changed();
-int find_file(const char* path);
 
 } // namespace mox
 
