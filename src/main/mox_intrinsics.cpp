@@ -6,6 +6,7 @@ namespace mox {
 qwel::NameEntry* const Mox_Table_Parts[] = {
     Mox_Main_Intrinsics,
     Mox_Text_Intrinsics,
+    Mox_File_Intrinsics,
 };
 const int Mox_Table_Part_Count = sizeof Mox_Table_Parts / sizeof Mox_Table_Parts[0];
 
