@@ -2,6 +2,9 @@
 // stubs.h). Delete a stub when its real implementation lands.
 #include "main/stubs.h"
 
+#include "display/window.h"
+#include "text/buffer.h"
+
 #include <unistd.h>
 
 namespace mox {
@@ -20,6 +23,28 @@ int display_exists() { return screen_image; }
 void update(Line*, int, int) {}
 void show_message_now() {}
 void init_default_syntax_table() {}
+void touch_screen_rows(int, int, int) {}
+Line* screen_row_line(int) { return nullptr; }
+// Without a screen image the window's top mark stands for its first row: it
+// stays while CLine is within the window's rows below it, else CLine is centred.
+Line* top_line_for_window() {
+    if (!MWindow) return CLine;
+    int rows = MWindow->rows;
+    if (rows <= 1) return CLine;
+    Line* l = CLine;
+    for (int i = 0; i < rows && l; i++) {
+        if (l == MWindow->top_mark.line) return l;
+        if (l == CBuf->first_line) break;
+        l = l->prev;
+    }
+    l = CLine;
+    for (int i = 0; i < (rows - 1) / 2 && l->prev && l != CBuf->first_line; i++) l = l->prev;
+    return l;
+}
+int redraw() {
+    touch_all_windows();
+    return 0;
+}
 
 int EXECUTING_MACRO = 0;
 int DEFINING_MACRO = 0;

@@ -26,6 +26,11 @@ int display_exists();                              // 1 once the screen image ex
 void update(Line* hint, int force, int keep_message);
 void show_message_now();                           // flush(): draw MESSAGE_BUFFER at once
 void init_default_syntax_table();
+// The screen-row table and the top-line choice, used by the window ring.
+void touch_screen_rows(int first, int count, int forget); // mark rows changed (forget: drop their lines)
+Line* screen_row_line(int row);                    // line last drawn on a screen row; null if none
+Line* top_line_for_window();                       // line for MWindow's first row so CLine shows
+int redraw();                                      // clear the screen and redraw everything
 
 // Keymaps, dispatch and keyboard macros.
 extern int EXECUTING_MACRO;
