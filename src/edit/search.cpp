@@ -4,7 +4,10 @@
 // in files and replace_chars.
 #include "edit/search.h"
 
+#include "file/line_reader.h"
+#include "display/window.h"
 #include "main/messages.h"
+#include "qwel/qwel.h"
 #include "qwel/casetab.h"
 #include "qwel/regex.h"
 #include "text/buffer.h"
@@ -26,7 +29,7 @@ static const unsigned char* lower_case_table() {
 }
 
 // Errors of the search engine go through the interpreter's error report.
-static void search_error(const char* s) { error(s); }
+static void search_error(const char* s) { qwel::qwel_error(s); }
 
 SearchKey Search_Key;
 int CASE_SEARCH = 0;
@@ -398,6 +401,70 @@ int regexp_nth_match(int n, const unsigned char** out, int* len) {
     *out = CLine->data + r.begin[n] + r.offset;
     *len = r.length[n];
     return 1;
+}
+
+// ---- searches in files -----------------------------------------------------
+
+int search_file(const char* file, const char* pattern, int max, int (*push)(const unsigned char*, int)) {
+    unsigned char code[qwel::REGEXP_CODE_SIZE];
+    int literal_cs;
+    if (!compile_pattern(pattern, code, &literal_cs)) return 0;
+    qwel::Regexp& r = Editor_Regexp;
+    SearchKey* k = &Search_Key;
+    bool filter = false;
+    if (r.is_plain) {
+        if (prepare_search_key(pattern, 1, CASE_SEARCH, k) < 1) return 0;
+        filter = true;
+    } else if (r.has_literal) {
+        if (prepare_search_key(r.literal, 1, literal_cs, k) < 1) return 0;
+        filter = true;
+    }
+    Line_Reader* rd = open_reader(file, 0, 1);
+    if (!rd) return 0;
+    int count = 0;
+    int len;
+    while (const char* line = read_line(rd, &len)) {
+        auto* t = reinterpret_cast<const unsigned char*>(line);
+        if (filter) {
+            if (len < k->length || !scan_forward(t, t + len, k)) continue;
+            if (!r.is_plain && !qwel::regexp_match(t, len, &r)) continue;
+        } else if (!qwel::regexp_match(t, len, &r)) {
+            continue;
+        }
+        count++;
+        if (!push(t, len)) break;
+        if (max > 0 && count >= max) break;
+    }
+    close_reader(rd);
+    return count;
+}
+
+// The line begins with s (case respected).
+static bool starts_with(const char* line, int len, const char* s) {
+    size_t n = strlen(s);
+    return static_cast<size_t>(len) >= n && memcmp(line, s, n) == 0;
+}
+
+int insert_file_region(const char* file, const char* begin, const char* end) {
+    Line_Reader* rd = open_reader(file, 0, 1);
+    if (!rd) return -1;
+    int len;
+    const char* line;
+    while ((line = read_line(rd, &len)) && !starts_with(line, len, begin)) {}
+    if (!line) {
+        close_reader(rd);
+        return 0;
+    }
+    full_update_pending = 1;
+    insert_chunk(reinterpret_cast<const unsigned char*>(line), len);
+    int count = 1;
+    while ((line = read_line(rd, &len)) && !starts_with(line, len, end)) {
+        insert_chunk(reinterpret_cast<const unsigned char*>(line), len);
+        if (Error_Code) break;
+        count++;
+    }
+    close_reader(rd);
+    return count;
 }
 
 // ---- replacing characters at the point -------------------------------------

@@ -6,6 +6,8 @@ namespace mox {
 qwel::NameEntry* const Mox_Table_Parts[] = {
     Mox_Main_Intrinsics,
     Mox_Text_Intrinsics,
+    Mox_Search_Intrinsics,
+    Mox_Window_Intrinsics,
 };
 const int Mox_Table_Part_Count = sizeof Mox_Table_Parts / sizeof Mox_Table_Parts[0];
 
