@@ -32,15 +32,41 @@ void init_global_keymap();                         // the "global" keymap with i
 int make_mini_keymap();                            // "Mini_Map"; 0 on allocation failure
 void stop_keyboard_macros();                       // error(): macros off, pending input and prefix argument cleared
 void clear_prefix_argument();
+int prefix_argument_pending();                     // 1 while a prefix argument waits for the next command
+int dispatching_key_command();                     // 1 while the dispatcher runs a key's internal command
 void clear_macro_string_input();
 int dispatch_one_command();
 int last_command_was_self_insert();
+
+// Cursor motion and editing commands (columns are 1-based display columns).
+int what_column();
+int goto_column_best_try(int c);
+void goto_column(int c);
+int newline();
+
+// Keyboard input: one key straight from the keyboard layer (in the batch
+// modes the first character of a line of standard input; the abort
+// character 7 at its end).
+int read_key();
+
+// Minibuffer: the completion functions of the next read, and the read itself
+// (a malloc'ed answer, or null when aborted).
+void set_completion_functions(int (*first)(char*), int (*next)(char*));
+char* read_from_minibuffer(const char* prompt, const char* dflt, const char* initial);
+
+// Search and replace: a plain search (direction 1 or -1, line budget 0 for
+// none) that moves the point to the match and returns the key's length, or 0;
+// and replacing n characters at the point by a new text.
+int search_lines(const char* key, int dir, int budget);
+int replace_chars(int n, const char* new_text);
+
+// Files: the write_buffer command (prompts "Write to file:").
+int write_buffer_cmd();
 
 // Editing, buffers and files.
 void define_word(const char* spec);
 void select_mode_from_file();
 int save_buffers();
-int sw2buf(const char* name);
 int autosave_buffer(Buffer* b);
 void autosaveall();
 void check_all_files_changed();
