@@ -3,6 +3,7 @@
 #include "main/library.h"
 
 #include "main/messages.h"
+#include "platform/files.h"
 
 #include <climits>
 #include <cstdlib>
@@ -83,39 +84,6 @@ void find_library_directories(const char* argv0) {
     }
 }
 
-// The canonical absolute form of a path: made absolute from the current
-// directory, with "//", "." and ".." resolved.
-static std::string canonical_path(const std::string& path) {
-    std::string full = path;
-    if (full.empty() || full[0] != '/') {
-        char cwd[PATH_MAX];
-        std::string base = getcwd(cwd, sizeof cwd) ? cwd : "/";
-        full = base + "/" + full;
-    }
-    std::string out;
-    size_t i = 0;
-    while (i < full.size()) {
-        size_t j = full.find('/', i);
-        if (j == std::string::npos) j = full.size();
-        std::string part = full.substr(i, j - i);
-        if (part == "..") {
-            size_t k = out.rfind('/');
-            out.erase(k == std::string::npos ? 0 : k);
-        } else if (!part.empty() && part != ".") {
-            out += '/';
-            out += part;
-        }
-        i = j + 1;
-    }
-    if (out.empty()) out = "/";
-    return out;
-}
-
-static time_t modification_time(const std::string& path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 ? st.st_mtime : static_cast<time_t>(-1);
-}
-
 Library_File* open_library_file(const char* name) {
     std::string list;
     if (name[0] != '.') {
@@ -132,14 +100,17 @@ Library_File* open_library_file(const char* name) {
     for (;;) {
         size_t comma = list.find(',', pos);
         std::string elem = list.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos);
-        std::string joined = elem.empty() ? std::string(name) : elem + "/" + name;
+        // No second separator after an element that ends in one: "//" would
+        // restart the name at the root when it is expanded.
+        std::string joined = elem.empty() ? std::string(name)
+                             : elem.back() == '/' ? elem + name : elem + "/" + name;
         if (joined.size() > 255) joined.resize(255);
-        path = canonical_path(joined);
+        path = expand_filename(joined.c_str());
         if (!has_ext) {
+            // The byte-compiled form is used when it is newer than the source.
             path += ".qw";
             std::string compiled = path + "c";
-            time_t tc = modification_time(compiled);
-            if (tc != static_cast<time_t>(-1) && tc > modification_time(path)) path = compiled;
+            if (file_mod_time(compiled.c_str()) > file_mod_time(path.c_str())) path = compiled;
         }
         fp = fopen(path.c_str(), "r");
         if (fp) break;

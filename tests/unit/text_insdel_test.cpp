@@ -56,3 +56,134 @@ TEST_F(TextTest, EditsMoveThePointAndTheMark) {
 
 } // namespace
 } // namespace mox
+
+namespace mox {
+namespace {
+
+// Spots at every position of the buffer must keep valid lines, offsets and
+// line numbers through each kind of change.
+TEST_F(TextTest, EveryPositionFollowsEveryChange) {
+    const std::function<void()> edits[] = {
+        [] { insert_text("x\ny", 3); },
+        [] { delete_chars(4); },
+        [] { insert_text("\n\n", 2); },
+        [] { delete_newline(); },
+        [] { delete_in_line(2); },
+        [] { erase_buffer(); },
+    };
+    for (int e = 0; e < 6; e++) {
+        for (int start = 0; start < 9; start++) {
+            set_buffer_text("ab\ncde\n\nfg");
+            for (int i = 0; i < 12; i++) { // all positions, in reading order
+                push_spot();
+                if (CLine->next && Point >= CLine->len - 1) { CLine = CLine->next; LineNum++; Point = 0; }
+                else if (Point < CLine->len) Point++;
+            }
+            goto_line(1);
+            for (int i = 0; i < start; i++) {
+                if (CLine->next && Point >= CLine->len - 1) { CLine = CLine->next; LineNum++; Point = 0; }
+                else if (Point < CLine->len) Point++;
+            }
+            edits[e]();
+            EXPECT_EQ(check_invariants(), "") << "edit " << e << " at " << start;
+            while (pop_spot()) {}
+            clear_errors();
+        }
+    }
+}
+
+TEST_F(TextTest, SplitMovesLaterMarksToTheNewLine) {
+    set_buffer_text("abc|defg\nz");
+    Point = 3; push_spot();
+    Point = 5; push_spot();
+    Point = 3;
+    split_line();
+    ins('\n');
+    Mark* at5 = CBuf->spots;
+    Mark* at3 = at5->next;
+    EXPECT_EQ(at3->line, CBuf->first_line);
+    EXPECT_EQ(at3->point, 3);
+    EXPECT_EQ(at3->n, 1);
+    EXPECT_EQ(at5->line, CBuf->first_line->next);
+    EXPECT_EQ(at5->point, 2);
+    EXPECT_EQ(at5->n, 2);
+    while (pop_spot()) {}
+}
+
+TEST_F(TextTest, JoinMovesMarksOfTheSecondLine) {
+    set_buffer_text("abcd|\nxyz\nlast");
+    CLine = CLine->next; LineNum = 2; Point = 2; push_spot();
+    CLine = CLine->next; LineNum = 3; Point = 1; push_spot();
+    goto_line(1);
+    delete_newline();
+    Mark* on3 = CBuf->spots;
+    Mark* on2 = on3->next;
+    EXPECT_EQ(on2->line, CBuf->first_line);
+    EXPECT_EQ(on2->point, 4 + 2);
+    EXPECT_EQ(on3->n, 2);
+    EXPECT_EQ(check_invariants(), "");
+    while (pop_spot()) {}
+}
+
+TEST_F(TextTest, ReadOnlyRefusesDeletion) {
+    set_buffer_text("ab|\ncd");
+    CBuf->flags |= READ_ONLY;
+    delete_chars(1);
+    EXPECT_STREQ(Error_Message, "Buffer is read only!");
+    clear_errors();
+    delete_newline();
+    EXPECT_STREQ(Error_Message, "Buffer is read only!");
+    EXPECT_EQ(dump_buffer(), "ab|\ncd");
+    CBuf->flags &= ~READ_ONLY;
+}
+
+TEST_F(TextTest, EndOfBufferStopsDeletion) {
+    set_buffer_text("a|bc");
+    delete_chars(5);
+    EXPECT_STREQ(Error_Message, "End of Buffer.");
+    EXPECT_EQ(dump_buffer(), "a|") << "what was deleted before stays deleted";
+}
+
+TEST_F(TextTest, InsertCharNLimitsTo255) {
+    set_buffer_text("|");
+    insert_char_n('x', 300);
+    EXPECT_EQ(CLine->len, 255);
+}
+
+TEST_F(TextTest, MinibufferNewlinesAreOrdinaryBytes) {
+    set_buffer_text("|");
+    Mini_Buffer = CBuf;
+    insert_text("a\nb", 3);
+    EXPECT_EQ(Max_LineNum, 1);
+    EXPECT_EQ(dump_buffer(), "a\nb|");
+    Point = 1;
+    EXPECT_EQ(delete_in_line(1), 1);
+    EXPECT_EQ(dump_buffer(), "a|b");
+    Mini_Buffer = nullptr;
+}
+
+TEST_F(TextTest, InsertBufferContents) {
+    set_buffer_text("ab|cd");
+    Buffer* other = make_buffer();
+    select_buffer(other);
+    insert_text("1\n2", 3);
+    push_mark();
+    select_buffer(buf);
+    insert_buffer_contents(other);
+    EXPECT_EQ(dump_buffer(), "ab1\n2|cd");
+    EXPECT_EQ(count_marks(other->marks), 1) << "the other buffer's own mark is untouched";
+    insert_buffer_contents(buf);
+    EXPECT_EQ(dump_buffer(), "ab1\n2|cd");
+    delete_buffer(other);
+}
+
+TEST_F(TextTest, ChangesResetLastMotionAndMarkModified) {
+    set_buffer_text("|");
+    Last_Motion = 2;
+    ins('a');
+    EXPECT_EQ(Last_Motion, 0);
+    EXPECT_TRUE(CBuf->flags & BUFFER_MODIFIED);
+}
+
+} // namespace
+} // namespace mox
