@@ -38,16 +38,9 @@ void clear_macro_string_input();
 int dispatch_one_command();
 int last_command_was_self_insert();
 
-// Cursor motion and editing commands (columns are 1-based display columns).
-int what_column();
-int goto_column_best_try(int c);
-void goto_column(int c);
-int newline();
-
 // Keyboard input: one key straight from the keyboard layer (in the batch
 // modes the first character of a line of standard input; the abort
 // character 7 at its end).
-int read_key();
 
 // Minibuffer: the completion functions of the next read, and the read itself
 // (a malloc'ed answer, or null when aborted).
@@ -63,10 +56,37 @@ int replace_chars(int n, const char* new_text);
 // Files: the write_buffer command (prompts "Write to file:").
 int write_buffer_cmd();
 
+// Keys and dispatch: what the editing commands read.
+extern int LAST_CHAR;                     // the last key byte read
+extern const void* Last_Command_Function; // target of the last executed binding (a command's function)
+extern int* Prefix_Argument;              // the pending repeat count, or null
+extern int Sequence_Pending;              // set while a key sequence is being read
+int getkey();                             // the next key through macros and the keyboard
+void beep();
+
+// Keyboard layer.
+int read_key();                           // the next input byte (batch: first byte of a line of stdin)
+int input_pending(int tenths);
+
+// Display and windows.
+void refresh_window_record();             // the typing fast path skipped an update: re-read the window's lines
+int window_line();                        // row of MWindow showing CLine, from 1; 0 when it shows another buffer
+void recenter(int n);                     // CLine on row n of MWindow
+int pop2buf(const char* name);            // show the buffer in another window and select it
+void other_window();                      // select the next window of the ring
+
+// Minibuffer.
+int exit_mini();
+int get_yes_no(const char* prompt);       // 1 yes, 0 no, -1 aborted
+
+// Search.
+extern int CASE_SEARCH;                   // non-zero: searches and looking_at respect case
+
+// Files.
+int save_file_with_backup(const char* dir, const char* file); // bytes written, negative on failure
+
 // Editing, buffers and files.
-void define_word(const char* spec);
 void select_mode_from_file();
-int save_buffers();
 int autosave_buffer(Buffer* b);
 void autosaveall();
 void check_all_files_changed();
