@@ -310,6 +310,10 @@ TEST_F(TextTest, WordSkips) {
 // ---- abbreviations -----------------------------------------------------------
 
 struct AbbrevTest : TextTest {
+    void SetUp() override {
+        TextTest::SetUp();
+        set_word_characters(); // as start-up does
+    }
     void TearDown() override {
         for (const std::string& n : list_abbrev_tables()) delete_abbrev_table(n.c_str());
         for (auto*& t : Abbrev_Tables) {
