@@ -8,6 +8,7 @@
 #include "edit/motion.h"
 #include "edit/paragraph.h"
 #include "main/messages.h"
+#include "file/file_write.h"
 #include "main/stubs.h"
 #include "text/buffer.h"
 #include "text/insdel.h"
@@ -22,7 +23,6 @@ int WRAP = 78;
 int WRAP_INDENTS = 0;
 int KILL_LINE_FEATURE = 1;
 int BLINK = 1;
-int ADD_NEWLINE = 0;
 int C_INDENT = 3;
 int C_BRACE = 2;
 int C_BRA_NEWLINE = 1;

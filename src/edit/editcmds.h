@@ -12,7 +12,6 @@ extern int WRAP;              // wrap column for typing in wrap mode and for fil
 extern int WRAP_INDENTS;      // non-zero: a wrapped line is indented with indent_line (0)
 extern int KILL_LINE_FEATURE; // non-zero: kill_line at column 0 kills the whole line (1)
 extern int BLINK;             // typing a closing bracket blinks its partner (1)
-extern int ADD_NEWLINE;       // used when writing files (0)
 extern int C_INDENT;          // for the scripts' indentation modes (3)
 extern int C_BRACE;           // (2)
 extern int C_BRA_NEWLINE;     // (1)

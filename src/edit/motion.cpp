@@ -5,6 +5,7 @@
 #include "display/window.h"
 #include "edit/editcmds.h"
 #include "main/messages.h"
+#include "edit/search.h"
 #include "main/stubs.h"
 #include "qwel/casetab.h"
 #include "text/buffer.h"

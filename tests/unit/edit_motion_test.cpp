@@ -3,6 +3,7 @@
 #include "text_fixture.h"
 
 #include "edit/motion.h"
+#include "edit/search.h"
 #include "main/stubs.h"
 
 #include <functional>
