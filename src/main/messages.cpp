@@ -10,7 +10,6 @@
 
 namespace mox {
 
-std::atomic<int> Error_Code{0};
 std::atomic<int> Keyboard_Quit{0};
 char Error_Message[256];
 char MESSAGE_BUFFER[256];

@@ -1,12 +1,16 @@
 // main/messages.h -- how every part of the editor reports to the user, the
 // global error state and the ways the program ends.
 #pragma once
+#include "qwel/qwel.h"
+
 #include <atomic>
 #include <string>
 
 namespace mox {
 
-extern std::atomic<int> Error_Code;    // 0 none, 1 error(), 2 user break, others the interpreter's
+// The one error code, shared with the interpreter (which owns it): 0 none,
+// 1 error(), 2 user break, others the interpreter's.
+using qwel::Error_Code;
 extern std::atomic<int> Keyboard_Quit; // 1 when the abort character arrived
 extern char Error_Message[256];        // first error text since the screen last showed one
 extern char MESSAGE_BUFFER[256];       // current informational message; "" when none, " " for an empty one

@@ -108,7 +108,7 @@ void read_standard_input() {
     } else {
         select_buffer(b);
     }
-    read_fd_into_buffer(0);
+    read_stream_into_buffer(0);
     text_bob();
     // The keyboard keeps working: standard input now comes from the error
     // stream's device.

@@ -2,14 +2,14 @@
 // stubs.h). Delete a stub when its real implementation lands.
 #include "main/stubs.h"
 
+#include "display/window.h"
 #include "main/messages.h"
 #include "text/buffer.h"
 #include "text/insdel.h"
-
 #include "text/line.h"
 
 #include <cstdio>
-#include <cstring>
+
 #include <unistd.h>
 
 namespace mox {
@@ -28,6 +28,28 @@ int display_exists() { return screen_image; }
 void update(Line*, int, int) {}
 void show_message_now() {}
 void init_default_syntax_table() {}
+void touch_screen_rows(int, int, int) {}
+Line* screen_row_line(int) { return nullptr; }
+// Without a screen image the window's top mark stands for its first row: it
+// stays while CLine is within the window's rows below it, else CLine is centred.
+Line* top_line_for_window() {
+    if (!MWindow) return CLine;
+    int rows = MWindow->rows;
+    if (rows <= 1) return CLine;
+    Line* l = CLine;
+    for (int i = 0; i < rows && l; i++) {
+        if (l == MWindow->top_mark.line) return l;
+        if (l == CBuf->first_line) break;
+        l = l->prev;
+    }
+    l = CLine;
+    for (int i = 0; i < (rows - 1) / 2 && l->prev && l != CBuf->first_line; i++) l = l->prev;
+    return l;
+}
+int redraw() {
+    touch_all_windows();
+    return 0;
+}
 
 int EXECUTING_MACRO = 0;
 int DEFINING_MACRO = 0;
@@ -105,39 +127,10 @@ int read_key() {
 void set_completion_functions(int (*)(char*), int (*)(char*)) {}
 char* read_from_minibuffer(const char*, const char*, const char*) { return nullptr; }
 
-// A plain forward search, exact bytes, line by line.
-int search_lines(const char* key, int dir, int) {
-    int n = static_cast<int>(strlen(key));
-    if (n == 0 || dir != 1) return 0;
-    Line* l = CLine;
-    int from = Point, ln = LineNum;
-    for (; l; l = l->next, ln++, from = 0) {
-        for (int i = from; i + n <= l->len; i++) {
-            if (memcmp(l->data + i, key, static_cast<size_t>(n)) == 0) {
-                CLine = l; Point = i; LineNum = ln;
-                return n;
-            }
-        }
-    }
-    return 0;
-}
-int replace_chars(int n, const char* new_text) {
-    if (CBuf->flags & READ_ONLY) { error("Buffer is read only!"); return 1; }
-    if (n < 0) return 0;
-    delete_chars(n);
-    insert_string(new_text);
-    return static_cast<int>(strlen(new_text));
-}
-
 int write_buffer_cmd() { return 0; }
 
 void define_word(const char*) {}
-void select_mode_from_file() {}
 int save_buffers() { return 1; }
-int autosave_buffer(Buffer*) { return 0; }
-void autosaveall() {}
-void check_all_files_changed() {}
-int find_file(const char*) { return 0; }
 
 } // namespace mox
 

@@ -4,6 +4,8 @@
 // going) until its subsystem lands: whoever builds one moves its declaration
 // to the subsystem's own header and deletes the stub from stubs.cpp.
 #pragma once
+#include "file/file_read.h"  // select_mode_from_file, check_all_files_changed, find_file
+#include "file/file_write.h" // autosave_buffer, autosaveall
 
 namespace mox {
 
@@ -24,6 +26,11 @@ int display_exists();                              // 1 once the screen image ex
 void update(Line* hint, int force, int keep_message);
 void show_message_now();                           // flush(): draw MESSAGE_BUFFER at once
 void init_default_syntax_table();
+// The screen-row table and the top-line choice, used by the window ring.
+void touch_screen_rows(int first, int count, int forget); // mark rows changed (forget: drop their lines)
+Line* screen_row_line(int row);                    // line last drawn on a screen row; null if none
+Line* top_line_for_window();                       // line for MWindow's first row so CLine shows
+int redraw();                                      // clear the screen and redraw everything
 
 // Keymaps, dispatch and keyboard macros.
 extern int EXECUTING_MACRO;
@@ -54,23 +61,12 @@ int read_key();
 void set_completion_functions(int (*first)(char*), int (*next)(char*));
 char* read_from_minibuffer(const char* prompt, const char* dflt, const char* initial);
 
-// Search and replace: a plain search (direction 1 or -1, line budget 0 for
-// none) that moves the point to the match and returns the key's length, or 0;
-// and replacing n characters at the point by a new text.
-int search_lines(const char* key, int dir, int budget);
-int replace_chars(int n, const char* new_text);
-
 // Files: the write_buffer command (prompts "Write to file:").
 int write_buffer_cmd();
 
 // Editing, buffers and files.
 void define_word(const char* spec);
-void select_mode_from_file();
 int save_buffers();
-int autosave_buffer(Buffer* b);
-void autosaveall();
-void check_all_files_changed();
-int find_file(const char* path);
 
 } // namespace mox
 

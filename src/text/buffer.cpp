@@ -160,8 +160,9 @@ Buffer* find_file_buffer(const char* path) {
     const char* file = path + dirlen;
     Buffer* b = CBuf;
     do {
-        if (strlen(b->dir) == dirlen && strncasecmp(b->dir, path, dirlen) == 0 &&
-            strcasecmp(b->file, file) == 0)
+        // File names differ by case on this system: compare them exactly.
+        if (strlen(b->dir) == dirlen && strncmp(b->dir, path, dirlen) == 0 &&
+            strcmp(b->file, file) == 0)
             return b;
         b = b->next;
     } while (b != CBuf);
@@ -311,14 +312,11 @@ Buffer* get_scratch_buffer() {
     if (s) return s;
     Buffer* cur = CBuf;
     s = make_buffer();
-    if (!cur) CBuf = s;
-    Buffer* save = CBuf;
-    CBuf = s;
+    CBuf = s; // naming works on the current buffer
     uniquely_name_buffer("*scratch*");
-    CBuf = save;
+    CBuf = cur;
     if (cur) copy_bounded(s->dir, cur->dir, sizeof s->dir);
     s->file[0] = 0;
-    if (!cur) CBuf = nullptr;
     return s;
 }
 

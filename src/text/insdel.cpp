@@ -128,6 +128,13 @@ void insert_chunk(const unsigned char* s, int n) {
 }
 
 void insert_text(const unsigned char* s, int n) {
+    // Text taken from the current line itself must be copied first: the line's
+    // array moves as it grows.
+    std::vector<unsigned char> copy;
+    if (n > 0 && CLine && s + n > CLine->data && s < CLine->data + CLine->len) {
+        copy.assign(s, s + n);
+        s = copy.data();
+    }
     unsigned char sep = CBuf == Mini_Buffer ? 0 : '\n';
     while (n > 0) {
         const void* hit = memchr(s, sep, static_cast<size_t>(n));

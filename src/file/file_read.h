@@ -1,0 +1,48 @@
+// file/file_read.h -- bringing files into buffers: visiting, inserting,
+// line-end detection, mode selection, changed-on-disk checks, file status
+// and documentation lookup.
+#pragma once
+#include "file/line_reader.h"
+
+namespace mox {
+
+struct Buffer;
+
+extern int Translation_Mode;   // 1 text (default), 2 binary; for the next read or region write
+
+// Asked when a visited file changed on disk: returns 1 for yes, 0 for no,
+// -1 when the question was aborted. The minibuffer installs its get_yes_no
+// here; until then (and in batch runs without it) the answer is "yes".
+extern int (*Read_From_Disk_Question)(const char* prompt);
+
+// Open `name`: mode 0 read, 1 write (safe rewrite), 2 append. Directories and
+// inaccessible paths are refused. The handle, or a negative value.
+int open_file(const char* name, int mode);
+
+// Read every line of an open file into the current, empty buffer; the
+// number of lines, or -1. Sets the buffer's CR LF flag from what it saw.
+int read_stream_into_buffer(int handle);
+// -1 when the path does not exist, -2 when it cannot be opened, else lines.
+int read_file_into_buffer(const char* path);
+// Stamp the current buffer, enable its autosave and run mode_hook.
+void select_mode_from_file();
+
+int read_file(const char* name);      // 1 when a buffer for the file is current
+int find_file(const char* name);      // read_file, and show it in the window
+int insert_from_reader(Line_Reader* r);
+int insert_file(const char* name);    // lines inserted, or -1
+
+int filechgondsk(const char* path);
+void check_file_changed(Buffer* b);
+void check_all_files_changed();
+int file_status(const char* name);
+int file_time_compare(const char* a, const char* b);
+void set_file_translation(int n);
+// Find the entry for `name` in `docfile`: 1 and the text in *out, else 0.
+int get_doc_string(const char* name, const char* docfile, char** out);
+
+// The commands "Find file:" and "Insert file:" need the minibuffer; these
+// take the name already read.
+int insert_file_cmd_with(const char* name);
+
+} // namespace mox

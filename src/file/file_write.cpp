@@ -1,0 +1,362 @@
+// file/file_write.cpp -- writing buffers and regions to files: the output
+// buffer and its line-end translation, region writes, saving with a backup,
+// autosave files, and the file removal and rename intrinsics.
+//
+// Every write of a whole file goes through the safe writer of the platform
+// layer: the file is replaced only once all of its new contents are on disk,
+// so a failed write (a full disk, an error left pending by a hook) leaves the
+// old file exactly as it was and the buffer modified.
+#include "file/file_write.h"
+
+#include "file/file_glue.h"
+#include "file/file_read.h"
+#include "main/messages.h"
+#include "platform/files.h"
+#include "text/buffer.h"
+#include "text/insdel.h"
+#include "text/region.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <algorithm>
+#include <string>
+
+namespace mox {
+
+int ADD_NEWLINE = 0;
+
+// ---- the output buffer ----------------------------------------------------
+
+// All writes share one output buffer; writes are never nested. It is large
+// so that a big file costs few system calls.
+constexpr int OUT_SIZE = 64 * 1024;
+static char Out_Buf[OUT_SIZE];
+static int Out_Pos;               // bytes held, 0..OUT_SIZE
+
+// When set, write_region_file writes a copy file (autosave) whose permission
+// bits come from this file.
+static const char* Copy_Model;
+static bool Copy_Write;
+
+int write_all(int handle, const char* bytes, int n) {
+    int done = 0;
+    while (done < n) {
+        int w = sys_write(handle, bytes + done, n - done);
+        if (w <= 0) break;
+        done += w;
+    }
+    return done;
+}
+
+// Write the full output buffer; false on a short write.
+static bool flush_out(int handle) {
+    int n = Out_Pos;
+    Out_Pos = 0;
+    return write_all(handle, Out_Buf, n) == n;
+}
+
+static bool put_byte(int handle, char c) {
+    Out_Buf[Out_Pos++] = c;
+    return Out_Pos < OUT_SIZE || flush_out(handle);
+}
+
+int write_translated(int handle, const char* bytes, int n) {
+    int total = n;
+    bool crlf = CBuf->flags & CRLF_FILE;
+    if (CBuf->flags & REWRITE_LINE_ENDS) {
+        // Every CR and every LF byte is a line end.
+        for (int i = 0; i < n; i++) {
+            char c = bytes[i];
+            if (c == '\r' || c == '\n') {
+                if (crlf && !put_byte(handle, '\r')) return -1;
+                if (!put_byte(handle, '\n')) return -1;
+            } else if (!put_byte(handle, c)) {
+                return -1;
+            }
+        }
+        return total;
+    }
+    while (n > OUT_SIZE - Out_Pos) {
+        int k = OUT_SIZE - Out_Pos;
+        memcpy(Out_Buf + Out_Pos, bytes, (size_t)k);
+        Out_Pos = OUT_SIZE;
+        bytes += k;
+        n -= k;
+        if (!flush_out(handle)) return -1;
+    }
+    if (crlf && n > 0 && bytes[n - 1] == '\n' && Translation_Mode == 1) {
+        // Only the last byte of a call is translated: the CR goes right
+        // before the line's own newline.
+        memcpy(Out_Buf + Out_Pos, bytes, (size_t)(n - 1));
+        Out_Pos += n - 1;
+        if (!put_byte(handle, '\r')) return -1;
+        Out_Buf[Out_Pos++] = '\n';
+    } else {
+        memcpy(Out_Buf + Out_Pos, bytes, (size_t)n);
+        Out_Pos += n;
+    }
+    if (Out_Pos == OUT_SIZE && !flush_out(handle)) return -1;
+    return total;
+}
+
+// ---- region writes --------------------------------------------------------
+
+int write_region_to_handle(int handle) {
+    Out_Pos = 0;
+    if (!check_region(1)) return -1;
+    Line* end_line = CLine;
+    int end_off = Point;
+    pop_mark(1);
+    int off = Point;
+    int count = 0;
+    for (Line* l = CLine; l != end_line && l; l = l->next) {
+        int n = l->len - off;
+        if (write_translated(handle, (const char*)l->data + off, n) != n) error("Write Failed!");
+        off = 0;
+        if (Error_Code) break;
+        count++;
+    }
+    if (!Error_Code && end_off != 0) {
+        int n = end_off - off;
+        if (write_translated(handle, (const char*)end_line->data + off, n) != n) error("Write Failed!");
+        count++;
+    }
+    if (ADD_NEWLINE && end_line == CBuf->last_line) {
+        goto_end_of_buffer();
+        if (CLine->len > 0 && write_translated(handle, "\n", 1) != 1) error("Write Failed!");
+    }
+    if (!Error_Code && Out_Pos > 0) {
+        int n = Out_Pos;
+        if (write_all(handle, Out_Buf, n) != n) error("Write Failed!");
+    }
+    Out_Pos = 0;
+    pop_spot();
+    Translation_Mode = 1;
+    return Error_Code ? -1 : count;
+}
+
+int close_file(int handle) {
+    if (sys_close(handle) != 0) {
+        error("Error closing file.  File system may be full.");
+        return -1;
+    }
+    return 0;
+}
+
+int write_region_file(const char* name) {
+    if (!check_region(0)) return -1;
+    int h;
+    if (Copy_Write) {
+        int kind = sys_file_status(name, nullptr);
+        h = kind == FS_MISSING || kind == FS_FILE ? sys_open(name, OPEN_COPY, Copy_Model) : -1;
+    } else {
+        h = open_file(name, 1);
+    }
+    if (h < 0) {
+        char msg[MAX_PATH_LEN + 40];
+        snprintf(msg, sizeof msg, "Unable to open %s for writing.", name);
+        error(msg);
+        return -1;
+    }
+    int n = write_region_to_handle(h);
+    if (n < 0) {
+        // Nothing of a failed write reaches the file.
+        sys_discard(h);
+        return -1;
+    }
+    if (close_file(h) != 0) return -1;
+    return n;
+}
+
+int write_region_to_file(const char* name) {
+    int n = write_region_file(name);
+    if (n == -1) {
+        char msg[MAX_PATH_LEN + 40];
+        snprintf(msg, sizeof msg, "Error writing region to %s", name);
+        error(msg);
+    }
+    return n;
+}
+
+int append_region_to_file(const char* name) {
+    int h = open_file(name, 2);
+    if (h < 0) return -1;
+    int n = write_region_to_handle(h);
+    if (close_file(h) != 0) n = -1;
+    check_all_files_changed();
+    return n;
+}
+
+// ---- writing a buffer -----------------------------------------------------
+
+int write_buffer_file(const char* path) {
+    push_spot();
+    goto_beginning_of_buffer();
+    push_mark();
+    Mark* top = CBuf->marks;
+    goto_end_of_buffer();
+    int add_newline = ADD_NEWLINE;
+    if (CBuf->flags & BINARY_FILE) {
+        Translation_Mode = 2;
+        ADD_NEWLINE = 0;
+    }
+    int n = write_region_file(path);
+    ADD_NEWLINE = add_newline;
+    Translation_Mode = 1;
+    if (CBuf->marks == top && top) pop_mark(0);
+    pop_spot();
+    return n;
+}
+
+int save_file_with_backup(const char* dir, const char* file) {
+    if (!file || !file[0]) return -1;
+    char path[2 * MAX_PATH_LEN + 2];
+    snprintf(path, sizeof path, "%s%s", dir, file);
+
+    char autosave[MAX_PATH_LEN + 1] = "";
+    if (CBuf->flags & AUTOSAVE_FILE) {
+        if (!autosave_name(dir, file, autosave)) autosave[0] = 0;
+    }
+
+    int perm = 0;
+    int kind = sys_file_status(path, &perm);
+    if (kind == FS_DIR || (kind != FS_FILE && kind != FS_MISSING)) return -1;
+    bool existed = kind == FS_FILE;
+    std::string attrs = existed ? read_extended_attributes(path) : std::string();
+
+    std::string backup;
+    bool backed_up = false;
+    if (!(CBuf->flags & NO_BACKUP)) {
+        char* name = nullptr;
+        if (run_hook_for_string("make_backup_filename", dir, file, &name) && name) {
+            backup = name;
+            free(name);
+        }
+        if (!backup.empty()) {
+            sys_delete_file(backup.c_str());
+            backed_up = existed && sys_make_backup(path, backup.c_str()) == 0;
+        }
+    }
+
+    int n = write_buffer_file(path);
+    if (n == -1) {
+        if (backed_up) sys_drop_backup(backup.c_str());
+        return n;
+    }
+    if (autosave[0]) sys_delete_file(autosave);
+    if (existed) {
+        sys_chmod(path, perm);
+        write_extended_attributes(path, attrs);
+    }
+    CBuf->file_time = file_mod_time(path);
+    return n;
+}
+
+int visit_written_file(const char* dir, const char* file) {
+    if (strcasecmp(file, CBuf->file) != 0 || strcmp(dir, CBuf->dir) != 0) {
+        if (!find_buffer(file)) snprintf(CBuf->name, sizeof CBuf->name, "%s", file);
+        else uniquely_name_buffer(file);
+        snprintf(CBuf->dir, sizeof CBuf->dir, "%s", dir);
+        snprintf(CBuf->file, sizeof CBuf->file, "%s", file);
+    }
+    check_all_files_changed();
+    return 1;
+}
+
+int write_buffer(const char* name) {
+    char full[MAX_PATH_LEN + 1];
+    snprintf(full, sizeof full, "%s", expand_filename(name));
+    const char* part = extract_filename(full);
+    std::string dir(full, (size_t)(part - full));
+    std::string file = part;
+    if (file.empty()) {
+        if (!CBuf->file[0]) { error("Filename Required."); return 0; }
+        file = CBuf->file;
+    }
+    int n = save_file_with_backup(dir.c_str(), file.c_str());
+    if (n < 0) {
+        char msg[2 * MAX_PATH_LEN + 40];
+        snprintf(msg, sizeof msg, "Error writing file %s%s", dir.c_str(), file.c_str());
+        error(msg);
+        return 0;
+    }
+    if (BATCH != 2) {
+        char msg[2 * MAX_PATH_LEN + 40];
+        snprintf(msg, sizeof msg, "Wrote %d lines to %s%s", n, dir.c_str(), file.c_str());
+        message(msg);
+    }
+    CBuf->flags &= ~BUFFER_MODIFIED;
+    CBuf->flags |= AUTOSAVE_FILE;
+    CBuf->hits = 0;
+    return visit_written_file(dir.c_str(), file.c_str());
+}
+
+// ---- autosave -------------------------------------------------------------
+
+int autosave_name(const char* dir, const char* file, char* out) {
+    out[0] = 0;
+    if (!file || !file[0]) return 0;
+    char* name = nullptr;
+    int ran = run_hook_for_string("make_autosave_filename", dir, file, &name);
+    if (!ran) {
+        std::string name = std::string(dir) + "#" + file;
+        name.resize(std::min(name.size(), (size_t)MAX_PATH_LEN));
+        memcpy(out, name.c_str(), name.size() + 1);
+        return 1;
+    }
+    if (!name) return 0;
+    snprintf(out, 255, "%s", name);
+    free(name);
+    return 1;
+}
+
+void autosave_buffer(Buffer* b) {
+    if (!b) return;
+    b->hits = 0;
+    if (b->narrow || !(b->flags & BUFFER_MODIFIED)) return;
+    Buffer* old = CBuf;
+    int old_mode = Translation_Mode;
+    select_buffer(b);
+    Translation_Mode = (b->flags & BINARY_FILE) ? 2 : 1;
+    if (b->flags & AUTOSAVE_FILE) {
+        char name[MAX_PATH_LEN + 1];
+        if (autosave_name(b->dir, b->file, name)) {
+            flush("autosaving...");
+            sys_delete_file(name);
+            // The copy is private to the file's readers: it gets the file's
+            // permission bits, and a link planted at its name is replaced.
+            char path[2 * MAX_PATH_LEN + 2];
+            snprintf(path, sizeof path, "%s%s", b->dir, b->file);
+            Copy_Write = true;
+            Copy_Model = path;
+            write_buffer_file(name);
+            Copy_Write = false;
+            Copy_Model = nullptr;
+            message("autosaving...done");
+        }
+    } else if (b->flags & SAVE_NO_ASK) {
+        if (save_file_with_backup(b->dir, b->file) >= 0) b->flags &= ~BUFFER_MODIFIED;
+    }
+    select_buffer(old);
+    Translation_Mode = old_mode;
+}
+
+void autosave() { autosave_buffer(CBuf); }
+
+void autosaveall() {
+    if (!CBuf) return;
+    Buffer* b = CBuf;
+    do {
+        while (b->narrow && widen_buffer(b)) {}
+        if (b->file[0] && b->hits) autosave_buffer(b);
+        b = b->next;
+    } while (b != CBuf);
+}
+
+// ---- files ----------------------------------------------------------------
+
+int delete_file(const char* name) { return sys_delete_file(name) == 0 ? 1 : 0; }
+int rename_file(const char* from, const char* to) { return sys_rename(from, to); }
+
+} // namespace mox

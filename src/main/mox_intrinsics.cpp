@@ -1,0 +1,14 @@
+// main/mox_intrinsics.cpp -- the list of parts that make up the table "Mox".
+#include "main/mox_intrinsics.h"
+
+namespace mox {
+
+qwel::NameEntry* const Mox_Table_Parts[] = {
+    Mox_Main_Intrinsics,
+    Mox_Text_Intrinsics,
+    Mox_Search_Intrinsics,
+    Mox_Window_Intrinsics,
+};
+const int Mox_Table_Part_Count = sizeof Mox_Table_Parts / sizeof Mox_Table_Parts[0];
+
+} // namespace mox

@@ -1,0 +1,18 @@
+// main/mox_intrinsics.h -- the editor's intrinsic table "Mox". Each subsystem
+// keeps its own array of entries in its own file (ended by QWEL_END_TABLE)
+// and adds it to Mox_Table_Parts in mox_intrinsics.cpp; the parts are joined
+// into the one table at start-up, in that order.
+#pragma once
+#include "qwel/qwel.h"
+
+namespace mox {
+
+extern qwel::NameEntry Mox_Main_Intrinsics[];   // start-up, messages, exits (mox_intrinsics_main.cpp)
+extern qwel::NameEntry Mox_Text_Intrinsics[];   // point, lines, marks and spots (mox_intrinsics_text.cpp)
+extern qwel::NameEntry Mox_Search_Intrinsics[]; // search and replace (edit/search_intrinsics.cpp)
+extern qwel::NameEntry Mox_Window_Intrinsics[]; // windows (display/window_intrinsics.cpp)
+
+extern qwel::NameEntry* const Mox_Table_Parts[];
+extern const int Mox_Table_Part_Count;
+
+} // namespace mox

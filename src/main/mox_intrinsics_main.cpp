@@ -1,0 +1,91 @@
+// main/mox_intrinsics_main.cpp -- the intrinsics and variables of start-up,
+// messages and the exits, in the table "Mox".
+#include "main/library.h"
+#include "main/messages.h"
+#include "main/mox_intrinsics.h"
+#include "main/startup.h"
+#include "main/stubs.h"
+#include "display/window.h"
+#include "platform/process.h"
+
+#include <cstdlib>
+
+namespace mox {
+
+using namespace qwel;
+
+static int Mox_Version = 9713;
+
+static void message_intrinsic(char* s) { message(s); }
+static void error_intrinsic(char* s) { error(s); }
+static void flush_intrinsic(char* s) { flush(s); }
+
+static void update_intrinsic(int* force) {
+    if (BATCH) return;
+    touch_window();
+    update(nullptr, *force, 0);
+}
+
+static void quit_mox_intrinsic() { quit_mox(); }
+static void exit_mox_intrinsic() { exit_mox(); }
+
+static char* command_line_arg_intrinsic(int* n) {
+    const char* arg = command_line_argument(*n);
+    if (*n < 0 || *n >= MAIN_ARGC || !arg) {
+        error("Argc out of bounds.");
+        arg = command_line_argument(0);
+    }
+    return const_cast<char*>(arg ? arg : "");
+}
+
+static void core_dump_intrinsic(char* text, int*) { exit_error(text); }
+
+static int system_intrinsic(char* command) {
+    if (Secure_Mode) {
+        error("Access denied.");
+        return -1;
+    }
+    return run_command(command);
+}
+
+// Pops n, then n pairs (file on top of its function) and declares each.
+static void autoload_pairs_intrinsic() {
+    int n;
+    if (pop_integer(&n)) return;
+    for (int i = 0; i < n && !Error_Code; i++) {
+        char *file, *function;
+        int free_file, free_function;
+        if (pop_string(&file, &free_file)) return;
+        if (pop_string(&function, &free_function)) {
+            if (free_file) free(file);
+            return;
+        }
+        autoload(function, file);
+        if (free_file) free(file);
+        if (free_function) free(function);
+    }
+}
+
+NameEntry Mox_Main_Intrinsics[] = {
+    QWEL_INTRINSIC("message", message_intrinsic, 1, VOID_TYPE),
+    QWEL_INTRINSIC("error", error_intrinsic, 1, VOID_TYPE),
+    QWEL_INTRINSIC("flush", flush_intrinsic, 1, VOID_TYPE),
+    QWEL_INTRINSIC("update", update_intrinsic, 1, VOID_TYPE),
+    QWEL_INTRINSIC("quit_mox", quit_mox_intrinsic, 0, VOID_TYPE),
+    QWEL_INTRINSIC("exit_mox", exit_mox_intrinsic, 0, VOID_TYPE),
+    QWEL_INTRINSIC("command_line_arg", command_line_arg_intrinsic, 1, STRING_TYPE),
+    QWEL_INTRINSIC("core_dump", core_dump_intrinsic, 2, VOID_TYPE),
+    QWEL_INTRINSIC("system", system_intrinsic, 1, INT_TYPE),
+    QWEL_INTRINSIC("_autoload", autoload_pairs_intrinsic, 0, VOID_TYPE),
+    QWEL_VARIABLE("MAIN_ARGC", &MAIN_ARGC, INT_TYPE, true),
+    QWEL_VARIABLE("BATCH", &BATCH, INT_TYPE, true),
+    QWEL_VARIABLE("MESSAGE_BUFFER", MESSAGE_BUFFER, STRING_TYPE, true),
+    QWEL_VARIABLE("MOX_ROOT", MOX_ROOT, STRING_TYPE, true),
+    QWEL_VARIABLE("MOX_LIBRARY", MOX_LIBRARY, STRING_TYPE, true),
+    QWEL_VARIABLE("MAX_HITS", &MAX_HITS, INT_TYPE, false),
+    QWEL_VARIABLE("IGNORE_USER_ABORT", &IGNORE_USER_ABORT, INT_TYPE, false),
+    QWEL_VARIABLE("_mox_version", &Mox_Version, INT_TYPE, true),
+    QWEL_END_TABLE,
+};
+
+} // namespace mox

@@ -1,0 +1,629 @@
+// qwel/compiler.cpp -- the postfix compiler: one postfix token at a time
+// becomes a CodeEntry; blocks nest, function definitions collect their body,
+// and outside both every entry runs the moment it is compiled.
+#include "qwel/internal.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace qwel {
+
+void (*Token_Sink)(const char* token) = compile_token;
+int Defining;
+int Block_Depth;
+NameEntry* Local_Names;
+int Local_Count;
+
+// ---------------------------------------------------------------- word tables
+
+const char* const Operator_Words[18] = {"+",  "-",   "*",   "/", "<",   "<=",  "==",  ">",   ">=",
+                                        "!=", "and", "or", "mod", "&", "shl", "shr", "xor", "|"};
+static const int Operator_Codes[18] = {-1, -2, -3, -4, -9, -10, -5, -7, -8,
+                                       -6, 18, 17, 16, 19, 22, 23, 21, 20};
+
+int operator_code(const char* w) {
+    for (int i = 0; i < 18; i++)
+        if (strcmp(w, Operator_Words[i]) == 0) return Operator_Codes[i];
+    return 0;
+}
+
+const char* const Directive_Words[18] = {
+    "ERROR_BLOCK", "EXIT_BLOCK", "USER_BLOCK0", "USER_BLOCK1", "USER_BLOCK2", "USER_BLOCK3",
+    "USER_BLOCK4", "andelse",    "orelse",      "switch",      "if",          "!if",
+    "else",        "loop",       "while",       "_for",        "forever",     "for"};
+static const int Directive_Codes[18] = {D_ERROR_BLOCK, D_EXIT_BLOCK, 3, 4, 5, 6, 7, D_ANDELSE,
+                                        D_ORELSE, D_SWITCH, D_IF, D_NOTIF, D_ELSE, D_LOOP,
+                                        D_WHILE, D_CFOR, D_FOREVER, D_FOR};
+
+int directive_code(const char* w) {
+    if (strcmp(w, "do_while") == 0) return D_DO_WHILE;
+    for (int i = 0; i < 18; i++)
+        if (strcmp(w, Directive_Words[i]) == 0) return Directive_Codes[i];
+    return 0;
+}
+
+int unary_code(const char* w) {
+    static const char* const words[] = {"abs", "sign", "sqr", "mul2", "chs"};
+    for (int i = 0; i < 5; i++)
+        if (strcmp(w, words[i]) == 0) return OP_ABS + i;
+    if (strcmp(w, "not") == 0) return OP_NOT;
+    if (strcmp(w, "~") == 0) return OP_BNOT;
+    return 0;
+}
+
+CodeEntry Return_Block[1] = {{C_RETURN, 0, {0}}};
+CodeEntry Break_Block[1] = {{C_BREAK, 0, {0}}};
+CodeEntry Continue_Block[1] = {{C_CONTINUE, 0, {0}}};
+
+static bool is_shared(CodeEntry* b) {
+    return b == Return_Block || b == Break_Block || b == Continue_Block;
+}
+
+// ---------------------------------------------------------------- state
+
+constexpr int TOP_SIZE = 10;
+static CodeEntry Top_Buffer[TOP_SIZE + 2];
+static int Top_Count;
+
+struct BlockFrame {
+    CodeEntry* start;
+    int capacity;
+    int pos;
+};
+static BlockFrame Block_Stack[31];
+static CodeEntry* Function_Buffer;
+static BlockFrame Cur;                 // where entries are written now
+static bool After_Block;
+static bool Declaring;
+
+static bool at_top() { return Block_Depth == 0 && Defining == 0; }
+
+static void reset_target() {
+    if (Defining) return;
+    Cur.start = Top_Buffer;
+    Cur.capacity = TOP_SIZE;
+    Cur.pos = Top_Count;
+}
+
+// Grows the current block so that one entry and the terminator fit.
+static bool make_room() {
+    if (!Cur.start) reset_target();
+    if (Cur.start == Top_Buffer) {
+        if (Top_Count > 8) { qwel_error("Interpret stack overflow."); return false; }
+        return true;
+    }
+    if (Cur.pos + 1 < Cur.capacity) return true;
+    int cap = Cur.capacity * 2 + 2;
+    CodeEntry* p = (CodeEntry*)realloc(Cur.start, (size_t)cap * sizeof(CodeEntry));
+    if (!p) { Error_Code = MALLOC_ERROR; return false; }
+    memset(p + Cur.capacity, 0, (size_t)(cap - Cur.capacity) * sizeof(CodeEntry));
+    if (Defining && Block_Depth == 0) Function_Buffer = p;
+    Cur.start = p;
+    Cur.capacity = cap;
+    return true;
+}
+
+// ---------------------------------------------------------------- releasing
+
+static CodeEntry* Graveyard[64];
+static int Graveyard_Count;
+extern int Active_Blocks;
+
+void release_entries(CodeEntry* b) {
+    for (CodeEntry* e = b; e->main_type != C_END; e++) {
+        switch (e->main_type) {
+        case C_BLOCK: release_code(e->value.block); break;
+        case C_OWNED_STRING: free(e->value.s); break;
+        case C_LITERAL:
+            if (e->sub_type == FLOAT_TYPE) free(e->value.f);
+            else if (e->sub_type == STRING_TYPE) free(e->value.s);
+            break;
+        default: break;
+        }
+    }
+}
+
+void release_code(CodeEntry* b) {
+    if (!b || is_shared(b)) return;
+    release_entries(b);
+    free(b);
+}
+
+// A body that may still be running is released once nothing runs.
+void release_function_body(NameEntry* e) {
+    CodeEntry* b = (CodeEntry*)e->address;
+    if (!b || is_shared(b)) return;
+    if (Active_Blocks == 0) { release_code(b); return; }
+    if (Graveyard_Count == 64) return;   // rare: keep it rather than risk a dangling body
+    Graveyard[Graveyard_Count++] = b;
+}
+
+void release_graveyard() {
+    while (Graveyard_Count) release_code(Graveyard[--Graveyard_Count]);
+}
+
+// Clears references the running code keeps to a block about to be freed.
+static void forget_blocks(CodeEntry* run) {
+    for (CodeEntry* e = run; e->main_type != C_END; e++) {
+        if (e->main_type != C_BLOCK) continue;
+        CodeEntry* b = e->value.block;
+        for (int i = 0; i < 5; i++) {
+            if (User_Blocks[i] == b) User_Blocks[i] = nullptr;
+            if (Top_User_Blocks[i] == b) Top_User_Blocks[i] = nullptr;
+        }
+        if (Exit_Block == b) Exit_Block = nullptr;
+    }
+}
+
+// ---------------------------------------------------------------- emitting
+
+static void run_top_level() {
+    CodeEntry run[TOP_SIZE + 2];
+    memcpy(run, Top_Buffer, (size_t)Top_Count * sizeof(CodeEntry));
+    run[Top_Count].main_type = C_END;
+    Top_Count = 0;
+    Cur.pos = 0;
+    execute_block(run);
+    forget_blocks(run);
+    release_entries(run);
+    if (at_top()) reset_target();
+}
+
+static void write_entry(int main_type, int sub_type, void* p) {
+    CodeEntry* e = Cur.start + Cur.pos++;
+    e->main_type = (uint8_t)main_type;
+    e->sub_type = (uint8_t)sub_type;
+    e->value.p = p;
+    Cur.start[Cur.pos].main_type = C_END;
+    if (Cur.start == Top_Buffer) Top_Count = Cur.pos;
+}
+
+static void write_int_entry(int main_type, int sub_type, int32_t v) {
+    write_entry(main_type, sub_type, nullptr);
+    Cur.start[Cur.pos - 1].value.i = v;
+}
+
+// After an entry was written: at the top level it runs now.
+static void emitted() {
+    if (Cur.start == Top_Buffer) run_top_level();
+}
+
+// Marks the push of the first argument of `strcat` as a move when the result
+// is stored straight back into the same variable (x = strcat(x, ...)), so the
+// string is extended in place instead of copied on every round.
+static void mark_append_in_place(int code, void* target) {
+    if (Cur.pos < 3) return;
+    CodeEntry* call = Cur.start + Cur.pos - 1;
+    if (call->main_type != C_INTRINSIC || strcmp(call->value.n->name, "strcat") != 0) return;
+    bool local = code == 0x21;
+    int need = 0;
+    for (CodeEntry* e = call - 1; e >= Cur.start; e--) {
+        bool pushes_target = local ? (e->main_type == C_LOCAL && e->value.i == (int32_t)(intptr_t)target)
+                                   : (e->main_type == C_GLOBAL && e->value.n == target);
+        switch (e->main_type) {
+        case C_LITERAL: case C_OWNED_STRING: case C_LOCAL: case C_GLOBAL:
+        case C_RW_VARIABLE: case C_RO_VARIABLE:
+            need++;
+            break;
+        case C_INT_BINARY: case C_BINARY: need--; break;
+        case C_UNARY: case C_INT_UNARY: break;
+        case C_INTRINSIC: {
+            int n = e->sub_type >> 4, r = e->sub_type & 15;
+            if (n == 0) return;
+            need += (r != VOID_TYPE) - n;
+            break;
+        }
+        default: return;
+        }
+        if (need == 2) {
+            if (pushes_target) e->sub_type |= TAKE_VALUE;
+            return;
+        }
+        if (pushes_target) return;
+    }
+}
+
+// ---------------------------------------------------------------- blocks
+
+static void open_block() {
+    if (Block_Depth >= 30) {
+        qwel_error("Block Nesting too deep.");
+        Error_Code = UNKNOWN_ERROR;
+        return;
+    }
+    CodeEntry* b = (CodeEntry*)calloc(5, sizeof(CodeEntry));
+    if (!b) { Error_Code = MALLOC_ERROR; return; }
+    Block_Stack[Block_Depth++] = Cur;
+    Cur.start = b;
+    Cur.capacity = 5;
+    Cur.pos = 0;
+}
+
+static void close_block() {
+    CodeEntry* b = Cur.start;
+    b[Cur.pos].main_type = C_END;
+    if (Cur.pos == 1 && (b[0].main_type == C_RETURN || b[0].main_type == C_BREAK ||
+                         b[0].main_type == C_CONTINUE)) {
+        CodeEntry* shared = b[0].main_type == C_RETURN ? Return_Block
+                            : b[0].main_type == C_BREAK ? Break_Block : Continue_Block;
+        free(b);
+        b = shared;
+    }
+    Cur = Block_Stack[--Block_Depth];
+    if (!make_room()) { release_code(b); return; }
+    write_entry(C_BLOCK, 0, b);
+    After_Block = true;
+}
+
+// ---------------------------------------------------------------- definitions
+
+void declare_variable(const char* name) {
+    if (!check_name(name)) return;
+    if (!Defining) { add_global_variable(name); return; }
+    if (!Local_Names) {
+        Local_Names = (NameEntry*)calloc(MAX_LOCALS, sizeof(NameEntry));
+        if (!Local_Names) { qwel_error("Qwel: calloc error."); return; }
+        Local_Count = 0;
+    }
+    if (Local_Count >= MAX_LOCALS) { qwel_error("Too many local variables."); return; }
+    NameEntry* e = Local_Names + Local_Count;
+    snprintf(e->name, sizeof e->name, "%s", name);
+    e->hash = (uint8_t)hash_name(name);
+    e->kind = LOCAL_KIND;
+    e->address = (void*)(intptr_t)Local_Count;
+    Local_Count++;
+}
+
+static void free_locals_table() {
+    free(Local_Names);
+    Local_Names = nullptr;
+    Local_Count = 0;
+}
+
+static void begin_definition() {
+    if (Defining || Block_Depth) { qwel_error("Function nesting illegal."); return; }
+    Function_Buffer = (CodeEntry*)calloc(3, sizeof(CodeEntry));
+    if (!Function_Buffer) { qwel_error("Calloc error defining function."); return; }
+    Defining = 1;
+    Cur.start = Function_Buffer;
+    Cur.capacity = 3;
+    Cur.pos = 0;
+}
+
+static void define_function(const char* name) {
+    CodeEntry* body = Function_Buffer;
+    body[Cur.pos].main_type = C_END;
+    if (Cur.pos == 1 && body[0].main_type == C_RETURN) {
+        free(body);
+        body = Return_Block;
+    }
+    Function_Buffer = body;
+    if (!add_name(name, body, FUNCTION_KIND, Local_Count)) return;
+    Function_Buffer = nullptr;
+    free_locals_table();
+    Defining = 0;
+    reset_target();
+}
+
+// ---------------------------------------------------------------- names
+
+// The entry for a defined name, or null (reported as undefined).
+static NameEntry* lookup_defined(const char* name) {
+    NameEntry* e = find_name(name);
+    if (e && e->hash) return e;
+    Error_Code = UNDEFINED_NAME;
+    qwel_error(name);
+    return nullptr;
+}
+
+static void compile_name_entry(NameEntry* e) {
+    if (e->kind == LOCAL_KIND) write_int_entry(C_LOCAL, 0, (int32_t)(intptr_t)e->address);
+    else write_entry(e->kind, e->arg_type, e);
+    emitted();
+}
+
+static bool compile_assignment(const char* tok) {
+    int op;
+    const char* name;
+    if (tok[0] == '=') { op = 0; name = tok + 1; }
+    else if (tok[0] == '+' && tok[1] == '=') { op = 1; name = tok + 2; }
+    else if (tok[0] == '-' && tok[1] == '=') { op = 2; name = tok + 2; }
+    else if (tok[0] == '+' && tok[1] == '+') { op = 3; name = tok + 2; }
+    else if (tok[0] == '-' && tok[1] == '-') { op = 4; name = tok + 2; }
+    else return false;
+    if (!*name) return false;
+    NameEntry* e = lookup_defined(name);
+    if (!e) return true;
+    int code;
+    void* target = e;
+    switch (e->kind) {
+    case RO_VARIABLE_KIND:
+        Error_Code = READ_ONLY_ERROR;
+        return true;
+    case RW_VARIABLE_KIND:
+        if (e->arg_type == STRING_TYPE) { Error_Code = READ_ONLY_ERROR; return true; }
+        code = 0x2B + op;
+        break;
+    case GLOBAL_KIND: code = 0x26 + op; break;
+    case LOCAL_KIND:
+        code = 0x21 + op;
+        target = e->address;
+        break;
+    default:
+        Error_Code = DUPLICATE_DEFINITION;
+        qwel_error(name);
+        return true;
+    }
+    if (op == 0 && Cur.start != Top_Buffer) mark_append_in_place(code, target);
+    write_entry(C_ASSIGN, code, target);
+    emitted();
+    return true;
+}
+
+static void compile_plain_name(const char* tok) {
+    if (strcmp(tok, "EXECUTE_ERROR_BLOCK") == 0) {
+        write_entry(C_EXEC_ERROR_BLOCK, 0, nullptr);
+        emitted();
+        return;
+    }
+    if (strncmp(tok, "X_USER_BLOCK", 12) == 0 && tok[12] >= '0' && tok[12] <= '4' && !tok[13]) {
+        write_entry(C_X_USER_BLOCK0 + tok[12] - '0', 0, nullptr);
+        emitted();
+        return;
+    }
+    if (tok[0] == '&') {
+        NameEntry* e = lookup_defined(tok + 1);
+        if (!e) return;
+        if (e->kind == LOCAL_KIND) write_int_entry(C_LOCAL_REF, 0, (int32_t)(intptr_t)e->address);
+        else write_entry(C_NAME_REF, 0, e);
+        emitted();
+        return;
+    }
+    NameEntry* e = lookup_defined(tok);
+    if (e) compile_name_entry(e);
+}
+
+// Steps after the directive compiler: declarations, the function name,
+// literals, blocks, definitions, operators, numbers, assignments, names.
+static void compile_plain(const char* tok) {
+    if (Declaring) {
+        if (strcmp(tok, "]") == 0) Declaring = false;
+        else declare_variable(tok);
+        return;
+    }
+    if (Defining == -1) { define_function(tok); return; }
+    if (tok[0] == '"') {
+        size_t n = strlen(tok + 1);
+        if (n && tok[n] == '"') n--;
+        if (at_top()) { push_nstring(tok + 1, n); return; }
+        char* s = make_nstring(tok + 1, n);
+        if (!s) return;
+        write_entry(Defining ? C_LITERAL : C_OWNED_STRING, STRING_TYPE, s);
+        emitted();
+        return;
+    }
+    if (tok[0] == ':' && !tok[1] && Block_Depth) { write_entry(C_COLON, 0, nullptr); return; }
+    if (tok[0] == ')' && !tok[1] && Defining == 1) {
+        if (Block_Depth) qwel_error("Function nesting illegal.");
+        else Defining = -1;
+        return;
+    }
+    if (tok[0] == '}' && !tok[1] && Block_Depth) { close_block(); return; }
+    if (tok[0] == '(' && !tok[1]) { begin_definition(); return; }
+    if (tok[0] == '[' && !tok[1]) { Declaring = true; return; }
+    if (int c = operator_code(tok)) {
+        if (c < 0) write_entry(C_BINARY, -c, nullptr);
+        else write_entry(C_INT_BINARY, c, nullptr);
+        emitted();
+        return;
+    }
+    if (int u = unary_code(tok)) {
+        write_entry(u >= OP_NOT ? C_INT_UNARY : C_UNARY, u, nullptr);
+        emitted();
+        return;
+    }
+    if ((unsigned char)tok[0] <= '9') {
+        int type = qwel_guess_type(tok);
+        if (type == INT_TYPE) {
+            int v = parse_integer(tok);
+            if (Error_Code) return;
+            if (at_top()) { push_integer(v); return; }
+            write_int_entry(C_LITERAL, INT_TYPE, v);
+            emitted();
+            return;
+        }
+        if (type == FLOAT_TYPE) {
+            double f = strtod(tok, nullptr);
+            if (at_top()) { push_float(f); return; }
+            double* p = (double*)malloc(sizeof(double));
+            if (!p) { Error_Code = MALLOC_ERROR; return; }
+            *p = f;
+            write_entry(C_LITERAL, FLOAT_TYPE, p);
+            emitted();
+            return;
+        }
+    }
+    if ((unsigned char)tok[0] <= '=' && compile_assignment(tok)) return;
+    compile_plain_name(tok);
+}
+
+// ---------------------------------------------------------------- directives
+
+// Handles the words the directive compiler owns; true when the token is done.
+static bool compile_directive(const char* tok) {
+    bool handled = false;
+    if (After_Block) {
+        handled = true;
+        if (int code = directive_code(tok)) {
+            CodeEntry* last = Cur.pos ? Cur.start + Cur.pos - 1 : nullptr;
+            if (!last || last->main_type != C_BLOCK) qwel_error("Internal Error with block!");
+            else {
+                last->sub_type = (uint8_t)code;
+                After_Block = false;
+                emitted();
+            }
+        } else {
+            set_error(SYNTAX_ERROR);
+        }
+    } else if (strcmp(tok, "exch") == 0) {
+        write_entry(C_EXCH, 0, nullptr);
+        emitted();
+        handled = true;
+    } else if (Block_Depth && strcmp(tok, "continue") == 0) {
+        write_entry(C_CONTINUE, 0, nullptr);
+        handled = true;
+    } else if (Block_Depth && strcmp(tok, "break") == 0) {
+        write_entry(C_BREAK, 0, nullptr);
+        handled = true;
+    } else if (Defining && strcmp(tok, "return") == 0) {
+        write_entry(C_RETURN, 0, nullptr);
+        handled = true;
+    }
+    After_Block = false;
+    return handled;
+}
+
+// "@#..." tokens of byte-compiled files. Returns the plain text to compile
+// when the reference does not resolve, or null when it was compiled.
+static const char* compile_reference(const char* tok) {
+    if (tok[1] != '#' || !(tok[2] >= '0' && tok[2] <= '9')) {
+        qwel_error("Illegal name.");
+        return nullptr;
+    }
+    int d = tok[2] - '0';
+    const char* rest = tok + 3;
+    if (d == 0) {
+        if (!After_Block) { set_error(SYNTAX_ERROR); return nullptr; }
+        compile_directive(rest);
+        return nullptr;
+    }
+    if (After_Block) { After_Block = false; set_error(SYNTAX_ERROR); return nullptr; }
+    if (d == 1) return rest;
+    if (d == 2) {
+        if (Defining == -1 || Declaring) return rest;
+        NameEntry* e = find_script_name(rest);
+        if (!e || !e->hash) return rest;
+        compile_name_entry(e);
+        return nullptr;
+    }
+    int k = d - 3;
+    NameTable* t = Name_Tables;
+    while (t && k--) t = t->next;
+    int index = 0;
+    for (int i = 0; i < 3; i++) {
+        char c = rest[i];
+        if (c < 'A' || c > 'Z') { qwel_error("Illegal name."); return nullptr; }
+        index = index * 26 + (c - 'A');
+    }
+    if (!t || rest[3] || index >= t->count) { qwel_error("Illegal name."); return nullptr; }
+    compile_name_entry(t->entries + index);
+    return nullptr;
+}
+
+void compile_token(const char* tok) {
+    if (!*tok) return;
+    if (!make_room()) { restart_interpreter(0); return; }
+    if (tok[0] != '@' && tok[0] != '"') {
+        if (tok[0] == '{' && !tok[1]) {
+            After_Block = false;   // a further block of the same directive
+            open_block();
+        } else if (!compile_directive(tok)) {
+            compile_plain(tok);
+        }
+    } else if (tok[0] == '@') {
+        const char* plain = compile_reference(tok);
+        if (plain) compile_plain(plain);
+    } else {
+        After_Block = false;
+        compile_plain(tok);
+    }
+    if (Error_Code) {
+        restart_interpreter(0);
+        After_Block = false;
+    }
+}
+
+// ---------------------------------------------------------------- postfix lines
+
+// Reads the length-prefixed tokens of a byte-compiled line ("@" already seen).
+static void compile_coded_line(const char* p) {
+    char tok[512];
+    while (!Error_Code) {
+        int c = (unsigned char)*p;
+        if (c <= 32) return;
+        p++;
+        size_t len = (size_t)(c - 32);
+        if (c == 255) {   // long token: three decimal digits give its length
+            len = 0;
+            for (int i = 0; i < 3; i++) {
+                if (*p < '0' || *p > '9') { qwel_error("Illegal name."); return; }
+                len = len * 10 + (size_t)(*p++ - '0');
+            }
+        }
+        if (len >= sizeof tok || strnlen(p, len) < len) { qwel_error("Illegal name."); return; }
+        if (*p == '"') copy_unescaped(tok, p, p + len);
+        else { memcpy(tok, p, len); tok[len] = 0; }
+        p += len;
+        Token_Sink(tok);
+    }
+}
+
+void compile_postfix_line(const char* line) {
+    if (*line == '@') { compile_coded_line(line + 1); return; }
+    char tok[256];
+    const char* p = line;
+    int keep = Token_Sink != compile_token;
+    while (!Error_Code && extract_token(&p, tok, keep)) {
+        if (tok[0] == '%') return;
+        if (Error_Code) return;
+        Token_Sink(tok);
+    }
+}
+
+// ---------------------------------------------------------------- restart
+
+void restart_interpreter(int full) {
+    int code = Error_Code;
+    Token_Sink = compile_token;
+    Return_Flag = Break_Flag = Continue_Flag = Leave_Flag = 0;
+    while (Block_Depth > 0) {
+        Cur.start[Cur.pos].main_type = C_END;
+        release_code(Cur.start);
+        Cur = Block_Stack[--Block_Depth];
+    }
+    if (Defining) {
+        if (Function_Buffer && !is_shared(Function_Buffer)) {
+            Function_Buffer[Cur.start == Function_Buffer ? Cur.pos : 0].main_type = C_END;
+            release_code(Function_Buffer);
+        }
+        Function_Buffer = nullptr;
+        free_locals_table();
+        Defining = 0;
+    }
+    if (code == STACK_OVERFLOW) {
+        Object o;
+        while (Stack_Pointer > Stack) {
+            pop_object(&o);
+            free_object(&o);
+        }
+    }
+    Top_Buffer[Top_Count].main_type = C_END;
+    release_entries(Top_Buffer);
+    Top_Count = 0;
+    reset_target();
+    if (full) {
+        while (Frame_Pointer > Locals) { free_object(Frame_Pointer); Frame_Pointer--; }
+    }
+    Declaring = false;
+    After_Block = false;
+    Error_Code = code;
+}
+
+// ---------------------------------------------------------------- start
+
+void init_compiler() {
+    Top_Count = 0;
+    reset_target();
+}
+
+}  // namespace qwel

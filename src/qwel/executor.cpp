@@ -1,0 +1,834 @@
+// qwel/executor.cpp -- runs compiled code: the entry loop, directives, loops
+// and block sequences, calls of script functions and intrinsics, assignment,
+// operators with the standard integer and float types, error reporting,
+// error blocks, tracing and tracebacks.
+#include "qwel/internal.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace qwel {
+
+std::atomic<int> Error_Code{0};
+Object Locals[LOCALS_SIZE];
+Object* Frame_Pointer = Locals;
+int Return_Flag, Break_Flag, Continue_Flag, Leave_Flag;
+CodeEntry* Exit_Block;
+CodeEntry* Top_User_Blocks[5];
+CodeEntry** User_Blocks = Top_User_Blocks;
+int Call_Depth;
+int Active_Blocks;
+int Traceback;
+int Qwel_Trace;
+static char Trace_Name[32];
+static int Trace_Depth;
+static int Error_Block_Count;
+
+void (*Error_Hook)(const char*);
+void (*Trace_Hook)(const char*);
+void (*Clear_Error_Hook)();
+int (*Open_Hook)(LoadContext*);
+int (*Close_Hook)(LoadContext*);
+
+void release_graveyard();
+
+static inline int err() { return Error_Code.load(std::memory_order_relaxed); }
+
+// ---------------------------------------------------------------- reporting
+
+static const char* code_text(int code) {
+    switch (code) {
+    case -1: return "Stack Overflow";
+    case -2: return "Stack Underflow";
+    case -5: return "Malloc Error.";
+    case -6: return "Invalid Parameter.";
+    case 1: return "Intrinsic Error";
+    case 2: return "User Break!";
+    case 3: return "Undefined_Name";
+    case 4: return "Syntax Error";
+    case 5: return "Duplicate Definition";
+    case 6: return "Type Mismatch";
+    case 7: return "Variable is read only.";
+    case 8: return "Divide by zero.";
+    default: return nullptr;
+    }
+}
+
+void qwel_error(const char* message) {
+    if (err() == 0) Error_Code = UNKNOWN_ERROR;
+    const char* text = code_text(err());
+    if (!text) text = message ? message : "Unknown Error.";
+    char line[256];
+    snprintf(line, sizeof line, "Qwel Error: %s", text);
+    if (Error_Hook) {
+        if (message) Error_Hook(message);
+        if (text != message) Error_Hook(line);
+    } else {
+        if (message) fprintf(stderr, "%s\r\n", message);
+        if (text != message) fprintf(stderr, "%s\r\n", line);
+    }
+}
+
+void trace_out(const char* text) {
+    if (Trace_Hook) { Trace_Hook(text); return; }
+    for (const char* p = text; *p; p++) {
+        if (*p == '\n') fputc('\r', stderr);
+        fputc(*p, stderr);
+    }
+}
+
+void print_traceback(NameEntry* fn, Object* locals, int nlocals) {
+    char buf[300];
+    snprintf(buf, sizeof buf, "Qwel Traceback: %s\n", fn->name);
+    trace_out(buf);
+    if (nlocals <= 0) return;
+    trace_out("  Local Variables:\n");
+    for (int i = 0; i < nlocals; i++) {
+        Object* v = locals - i;
+        snprintf(buf, sizeof buf, "\t$%d: ", i);
+        trace_out(buf);
+        char* s = value_to_string(v);
+        if (!s) {
+            trace_out("??");
+        } else if (v->main_type != UNSET_OBJECT && v->data_type == STRING_TYPE) {
+            trace_out("\"");
+            trace_out(s);
+            trace_out("\"");
+        } else {
+            trace_out(s);
+        }
+        free(s);
+        trace_out("\n");
+    }
+}
+
+// ---------------------------------------------------------------- standard types
+
+static int32_t wrap_add(int32_t a, int32_t b) { return (int32_t)((uint32_t)a + (uint32_t)b); }
+static int32_t wrap_sub(int32_t a, int32_t b) { return (int32_t)((uint32_t)a - (uint32_t)b); }
+static int32_t wrap_mul(int32_t a, int32_t b) { return (int32_t)((uint32_t)a * (uint32_t)b); }
+
+// Integer arithmetic and comparison; false on a zero divisor (code 8 set).
+static inline bool int_op(int op, int32_t a, int32_t b, int32_t* r) {
+    switch (op) {
+    case OP_PLUS: *r = wrap_add(a, b); return true;
+    case OP_MINUS: *r = wrap_sub(a, b); return true;
+    case OP_TIMES: *r = wrap_mul(a, b); return true;
+    case OP_DIVIDE:
+        if (b == 0) { set_error(DIVIDE_ERROR); return false; }
+        *r = (b == -1) ? wrap_sub(0, a) : a / b;
+        return true;
+    case OP_EQ: *r = a == b; return true;
+    case OP_NE: *r = a != b; return true;
+    case OP_GT: *r = a > b; return true;
+    case OP_GE: *r = a >= b; return true;
+    case OP_LT: *r = a < b; return true;
+    case OP_LE: *r = a <= b; return true;
+    case OP_MOD:
+        if (b == 0) { set_error(DIVIDE_ERROR); return false; }
+        *r = (b == -1) ? 0 : a % b;
+        return true;
+    case OP_OR: *r = (a != 0) || (b != 0); return true;
+    case OP_AND: *r = (a != 0) && (b != 0); return true;
+    case OP_BAND: *r = a & b; return true;
+    case OP_BOR: *r = a | b; return true;
+    case OP_BXOR: *r = a ^ b; return true;
+    case OP_SHL: *r = (int32_t)((uint32_t)a << (b & 31)); return true;
+    case OP_SHR: *r = a >> (b & 31); return true;
+    default: *r = 0; return false;
+    }
+}
+
+static int int_binary(int op, int, int, void* pa, void* pb) {
+    int32_t r;
+    if (!int_op(op, *(int32_t*)pa, *(int32_t*)pb, &r)) return err() != 0;
+    push_integer(r);
+    return 1;
+}
+
+static double as_double(int type, void* p) {
+    return type == INT_TYPE ? (double)*(int32_t*)p : *(double*)p;
+}
+
+static int float_binary(int op, int ta, int tb, void* pa, void* pb) {
+    double a = as_double(ta, pa), b = as_double(tb, pb);
+    switch (op) {
+    case OP_PLUS: push_float(a + b); return 1;
+    case OP_MINUS: push_float(a - b); return 1;
+    case OP_TIMES: push_float(a * b); return 1;
+    case OP_DIVIDE:
+        if (b == 0.0) { set_error(DIVIDE_ERROR); return 1; }
+        push_float(a / b);
+        return 1;
+    case OP_EQ: push_integer(a == b); return 1;
+    case OP_NE: push_integer(a != b); return 1;
+    case OP_GT: push_integer(a > b); return 1;
+    case OP_GE: push_integer(a >= b); return 1;
+    case OP_LT: push_integer(a < b); return 1;
+    case OP_LE: push_integer(a <= b); return 1;
+    default: return 0;
+    }
+}
+
+static inline bool int_unary_op(int op, int32_t a, int32_t* r) {
+    switch (op) {
+    case OP_ABS: *r = a < 0 ? wrap_sub(0, a) : a; return true;
+    case OP_SIGN: *r = (a > 0) - (a < 0); return true;
+    case OP_SQR: *r = wrap_mul(a, a); return true;
+    case OP_MUL2: *r = wrap_mul(a, 2); return true;
+    case OP_CHS: *r = wrap_sub(0, a); return true;
+    default: return false;
+    }
+}
+
+static int int_unary(int op, int, void* pa) {
+    int32_t r;
+    if (!int_unary_op(op, *(int32_t*)pa, &r)) return 0;
+    push_integer(r);
+    return 1;
+}
+
+static int float_unary(int op, int, void* pa) {
+    double a = *(double*)pa;
+    switch (op) {
+    case OP_ABS: push_float(a < 0 ? -a : a); return 1;
+    case OP_SIGN: push_integer((a > 0) - (a < 0)); return 1;
+    case OP_SQR: push_float(a * a); return 1;
+    case OP_MUL2: push_float(a * 2.0); return 1;
+    case OP_CHS: push_float(-a); return 1;
+    default: return 0;
+    }
+}
+
+void register_standard_types() {
+    register_class(INT_TYPE, nullptr, nullptr);
+    register_class(FLOAT_TYPE, nullptr, nullptr);
+    register_binary_op(INT_TYPE, INT_TYPE, int_binary);
+    register_unary_op(INT_TYPE, int_unary);
+    register_binary_op(FLOAT_TYPE, FLOAT_TYPE, float_binary);
+    register_binary_op(FLOAT_TYPE, INT_TYPE, float_binary);
+    register_unary_op(FLOAT_TYPE, float_unary);
+}
+
+// ---------------------------------------------------------------- operations
+
+static void* arg_pointer(Object* o) {
+    if (o->data_type < 10) return &o->value;
+    if (o->data_type < ARRAY_TYPE) return o->value.s;
+    return o->value.u->data;
+}
+
+int binary_operation(int op) {
+    Object a, b;
+    if (pop_object(&b)) return 1;
+    if (pop_object(&a)) { free_object(&b); return 1; }
+    TypeClass* c = Classes[a.data_type];
+    if (!c || !c->binary_ops) {
+        qwel_error("Operation undefined for type.");
+    } else {
+        BinaryOpNode* n = c->binary_ops;
+        while (n && n->other_type != b.data_type) n = n->next;
+        if (!n) set_error(TYPE_MISMATCH);
+        else if (!n->fn(op, a.data_type, b.data_type, arg_pointer(&a), arg_pointer(&b)))
+            qwel_error("Operation undefined for type.");
+    }
+    free_object(&a);
+    free_object(&b);
+    return 0;
+}
+
+int unary_operation(int op) {
+    Object a;
+    if (pop_object(&a)) return 1;
+    TypeClass* c = Classes[a.data_type];
+    if (!c || !c->unary_op) set_error(TYPE_MISMATCH);
+    else if (!c->unary_op(op, a.data_type, arg_pointer(&a)))
+        qwel_error("Operation undefined for type.");
+    free_object(&a);
+    return 0;
+}
+
+static void push_intrinsic_variable(NameEntry* n) {
+    switch (n->arg_type) {
+    case STRING_TYPE: push_string((const char*)n->address); break;
+    case INT_TYPE: push_integer(*(int*)n->address); break;
+    case FLOAT_TYPE: push_float(*(double*)n->address); break;
+    case INT_PTR_TYPE: push_integer(**(int**)n->address); break;
+    default:
+        if (n->arg_type >= ARRAY_TYPE && n->address) push_user_object((UserObject*)n->address);
+        else qwel_error("Unsupported Type!");
+        break;
+    }
+}
+
+// Applies "=", "+=", "-=", "++" or "--" (op 0..4) to an integer.
+static bool integer_update(int op, int32_t* v) {
+    int d;
+    switch (op) {
+    case 1: if (pop_integer(&d)) return false; *v = wrap_add(*v, d); return true;
+    case 2: if (pop_integer(&d)) return false; *v = wrap_sub(*v, d); return true;
+    case 3: *v = wrap_add(*v, 1); return true;
+    case 4: *v = wrap_sub(*v, 1); return true;
+    default: if (pop_integer(&d)) return false; *v = d; return true;
+    }
+}
+
+void assign(int code, CodeEntry* target) {
+    Object* var;
+    int op;
+    if (code < 0x26) {
+        var = Frame_Pointer - target->value.i;
+        op = code - 0x21;
+    } else if (code < 0x2B) {
+        var = (Object*)target->value.n->address;
+        op = code - 0x26;
+    } else {
+        NameEntry* n = target->value.n;
+        op = code - 0x2B;
+        if (n->arg_type == INT_TYPE) { integer_update(op, (int32_t*)n->address); return; }
+        if (n->arg_type == INT_PTR_TYPE) { integer_update(op, *(int32_t**)n->address); return; }
+        if (n->arg_type == FLOAT_TYPE && op == 0) {
+            double f;
+            pop_float(&f, nullptr, nullptr);
+            if (!err()) *(double*)n->address = f;
+            return;
+        }
+        set_error(TYPE_MISMATCH);
+        return;
+    }
+    if (op == 0) {
+        free_object(var);
+        pop_object(var);
+        return;
+    }
+    if (var->main_type == UNSET_OBJECT || var->data_type != INT_TYPE) {
+        set_error(TYPE_MISMATCH);
+        return;
+    }
+    integer_update(op, &var->value.i);
+}
+
+// ---------------------------------------------------------------- intrinsics
+
+using P = void*;
+template <typename R>
+static R invoke(void* fn, int n, P* a) {
+    switch (n) {
+    case 0: return ((R(*)())fn)();
+    case 1: return ((R(*)(P))fn)(a[0]);
+    case 2: return ((R(*)(P, P))fn)(a[0], a[1]);
+    case 3: return ((R(*)(P, P, P))fn)(a[0], a[1], a[2]);
+    case 4: return ((R(*)(P, P, P, P))fn)(a[0], a[1], a[2], a[3]);
+    case 5: return ((R(*)(P, P, P, P, P))fn)(a[0], a[1], a[2], a[3], a[4]);
+    case 6: return ((R(*)(P, P, P, P, P, P))fn)(a[0], a[1], a[2], a[3], a[4], a[5]);
+    default: return ((R(*)(P, P, P, P, P, P, P))fn)(a[0], a[1], a[2], a[3], a[4], a[5], a[6]);
+    }
+}
+
+int call_intrinsic(NameEntry* e) {
+    int n = e->arg_type >> 4, result = e->arg_type & 15;
+    if (n > 7) {
+        qwel_error("Function requires too many parameters");
+        Error_Code = UNKNOWN_ERROR;
+        return 1;
+    }
+    Object args[7];
+    P ptrs[7];
+    int popped = 0;
+    bool ok = true;
+    for (int i = n - 1; i >= 0; i--) {
+        if (pop_object(&args[i])) { ok = false; break; }
+        popped++;
+        ptrs[i] = arg_pointer(&args[i]);
+    }
+    if (ok) {
+        void* fn = e->address;
+        switch (result) {
+        case VOID_TYPE: invoke<void>(fn, n, ptrs); break;
+        case INT_TYPE: push_integer(invoke<int>(fn, n, ptrs)); break;
+        case FLOAT_TYPE: push_float(invoke<double>(fn, n, ptrs)); break;
+        case STRING_TYPE: {
+            char* s = invoke<char*>(fn, n, ptrs);
+            if (s) push_string(s);
+            else set_error(INTRINSIC_ERROR);
+            break;
+        }
+        default:
+            invoke<void>(fn, n, ptrs);
+            set_error(TYPE_MISMATCH);
+            break;
+        }
+    }
+    for (int i = n - popped; i < n; i++) free_object(&args[i]);
+    return 0;
+}
+
+// ---------------------------------------------------------------- functions
+
+int call_function(NameEntry* fn) {
+    if (Call_Depth >= MAX_CALL_DEPTH) {
+        qwel_error("Local Variable Stack Overflow!");
+        return 1;
+    }
+    Call_Depth++;
+    CodeEntry* saved_exit = Exit_Block;
+    CodeEntry** saved_user = User_Blocks;
+    CodeEntry* user[5] = {};
+    Exit_Block = nullptr;
+    User_Blocks = user;
+    int n = 0;
+    if (fn->arg_type == AUTOLOAD_STUB) {
+        char file[256];
+        snprintf(file, sizeof file, "%s", (const char*)fn->address);
+        if (!evalfile(file)) goto done;
+        if (fn->arg_type == AUTOLOAD_STUB) {
+            qwel_error("Function did not autoload!");
+            goto done;
+        }
+    }
+    n = fn->arg_type;
+    if (Frame_Pointer + n >= Locals + LOCALS_SIZE) {
+        n = 0;
+        qwel_error("Local Variable Stack Overflow!");
+        goto done;
+    }
+    for (int i = 1; i <= n; i++) Frame_Pointer[i].main_type = UNSET_OBJECT;
+    Frame_Pointer += n;
+    {
+        bool traced = false;
+        if (Qwel_Trace && strcmp(fn->name, Trace_Name) == 0) Trace_Depth = 1;
+        if (Trace_Depth) {
+            char buf[128];
+            int indent = Trace_Depth - 1 > 50 ? 50 : Trace_Depth - 1;
+            snprintf(buf, sizeof buf, "%*s>>%s\n", indent, "", fn->name);
+            trace_out(buf);
+            Trace_Depth++;
+            traced = true;
+        }
+        execute_block((CodeEntry*)fn->address);
+        Return_Flag = Break_Flag = Leave_Flag = Continue_Flag = 0;
+        if (Exit_Block) execute_block(Exit_Block);
+        if (traced && Trace_Depth) {
+            Trace_Depth--;
+            char buf[128];
+            int indent = Trace_Depth - 1 > 50 ? 50 : Trace_Depth - 1;
+            snprintf(buf, sizeof buf, "%*s<<%s\n", indent < 0 ? 0 : indent, "", fn->name);
+            trace_out(buf);
+            if (Trace_Depth == 1) Trace_Depth = 0;
+        }
+    }
+    if (err() && Traceback) print_traceback(fn, Frame_Pointer, n);
+    for (int i = 0; i < n; i++) free_object(Frame_Pointer - i);
+    Frame_Pointer -= n;
+done:
+    Return_Flag = Break_Flag = Leave_Flag = Continue_Flag = 0;
+    Exit_Block = saved_exit;
+    User_Blocks = saved_user;
+    Call_Depth--;
+    return 0;
+}
+
+int execute_function(const char* name) {
+    NameEntry* e = get_name(name);
+    if (!e) return 0;
+    if (e->kind == FUNCTION_KIND) call_function(e);
+    else if (e->kind == INTRINSIC_KIND) call_intrinsic(e);
+    else return 0;
+    if (err()) qwel_error(nullptr);
+    return 1;
+}
+
+// ---------------------------------------------------------------- loops
+
+static void end_loop() {
+    Continue_Flag = Break_Flag = 0;
+    Leave_Flag = Return_Flag;
+}
+
+// True when the loop must stop after running a block.
+static inline bool loop_stops() {
+    if (err() || Break_Flag) return true;
+    Continue_Flag = Leave_Flag = 0;
+    return false;
+}
+
+static void run_loop(int code, CodeEntry* first, CodeEntry* last) {
+    int nblocks = (int)(last - first) + 1;
+    CodeEntry* b0 = first->value.block;
+    switch (code) {
+    case D_LOOP: {
+        int n;
+        if (pop_integer(&n)) break;
+        for (int i = 0; i < n; i++) {
+            execute_block(b0);
+            if (loop_stops()) break;
+        }
+        break;
+    }
+    case D_FOREVER:
+        for (;;) {
+            execute_block(b0);
+            if (loop_stops()) break;
+        }
+        break;
+    case D_WHILE: {
+        if (nblocks < 2) { qwel_error("Block needed for while."); break; }
+        CodeEntry* body = first[1].value.block;
+        for (;;) {
+            execute_block(b0);
+            if (err() || Break_Flag) break;
+            int v;
+            if (pop_integer(&v) || !v) break;
+            execute_block(body);
+            if (loop_stops()) break;
+        }
+        break;
+    }
+    case D_DO_WHILE: {
+        if (nblocks < 2) { qwel_error("Block needed for while."); break; }
+        CodeEntry* cond = first[1].value.block;
+        for (;;) {
+            execute_block(b0);
+            if (loop_stops()) break;
+            execute_block(cond);
+            if (err() || Break_Flag) break;
+            int v;
+            if (pop_integer(&v) || !v) break;
+        }
+        break;
+    }
+    case D_FOR: {
+        if (nblocks < 4) { qwel_error("Block needed for for."); break; }
+        CodeEntry *cond = first[1].value.block, *step = first[2].value.block,
+                  *body = first[3].value.block;
+        execute_block(b0);
+        if (err()) break;
+        for (;;) {
+            execute_block(cond);
+            if (err() || Break_Flag) break;
+            int v;
+            if (pop_integer(&v) || !v) break;
+            execute_block(body);
+            if (loop_stops()) break;
+            execute_block(step);
+            if (loop_stops()) break;
+        }
+        break;
+    }
+    case D_CFOR: {
+        int step, end, start;
+        if (pop_integer(&step) || pop_integer(&end) || pop_integer(&start)) break;
+        for (int64_t i = start; step >= 0 ? i <= end : i >= end; i += step) {
+            if (push_integer((int)i)) break;
+            execute_block(b0);
+            if (loop_stops()) break;
+        }
+        break;
+    }
+    default:
+        qwel_error("Unknown loop type.");
+        break;
+    }
+    end_loop();
+}
+
+static void push_copy(Object* v) {
+    if (v->main_type == OWNED_OBJECT && v->data_type == STRING_TYPE) push_string(v->value.s);
+    else if (v->data_type >= ARRAY_TYPE) push_user_object(v->value.u);
+    else push_object(v);
+}
+
+static void run_sequence(int code, CodeEntry* first, CodeEntry* last) {
+    if (code == D_SWITCH) {
+        Object value;
+        if (pop_object(&value)) return;
+        for (CodeEntry* b = first; b <= last; b++) {
+            push_copy(&value);
+            if (err()) break;
+            int r = execute_block(b->value.block);
+            if (err() || Leave_Flag) break;
+            if (r == 1) break;
+        }
+        free_object(&value);
+        return;
+    }
+    int v = 0;
+    bool popped = false;
+    for (CodeEntry* b = first; b <= last; b++) {
+        execute_block(b->value.block);
+        if (err() || Leave_Flag) return;
+        if (pop_integer(&v)) return;
+        popped = true;
+        if (code == D_ANDELSE ? v == 0 : v != 0) break;
+    }
+    if (popped) push_integer(v);
+}
+
+// ---------------------------------------------------------------- blocks
+
+static int run_entries(CodeEntry* block) {
+    CodeEntry* error_block = nullptr;
+    CodeEntry* pending = nullptr;
+    CodeEntry* e = block;
+    for (;;) {
+        for (;; e++) {
+            if (err()) break;
+            if (Leave_Flag && e != block) {
+                if (Return_Flag || Break_Flag) { Break_Flag = 1; return 1; }
+                if (Continue_Flag) return 1;
+            }
+            switch (e->main_type) {
+            case C_END:
+                goto finished;
+            case C_LOCAL: {
+                Object* v = Frame_Pointer - e->value.i;
+                if (v->data_type == INT_TYPE && v->main_type != UNSET_OBJECT &&
+                    Stack_Pointer < Stack + STACK_SIZE) {
+                    *Stack_Pointer++ = *v;
+                } else if ((e->sub_type & TAKE_VALUE) && v->main_type == OWNED_OBJECT &&
+                           v->data_type == STRING_TYPE && Stack_Pointer < Stack + STACK_SIZE) {
+                    *Stack_Pointer++ = *v;
+                    v->main_type = UNSET_OBJECT;
+                } else {
+                    push_variable_value(v);
+                }
+                break;
+            }
+            case C_GLOBAL: {
+                Object* v = (Object*)e->value.n->address;
+                if ((e->sub_type & TAKE_VALUE) && v->main_type == OWNED_OBJECT &&
+                    v->data_type == STRING_TYPE && Stack_Pointer < Stack + STACK_SIZE) {
+                    *Stack_Pointer++ = *v;
+                    v->main_type = UNSET_OBJECT;
+                } else {
+                    push_variable_value(v);
+                }
+                break;
+            }
+            case C_LITERAL: {
+                if (Stack_Pointer >= Stack + STACK_SIZE) { set_error(STACK_OVERFLOW); break; }
+                Object* o = Stack_Pointer++;
+                o->main_type = LITERAL_OBJECT;
+                o->data_type = e->sub_type;
+                o->length = 0;
+                if (e->sub_type == FLOAT_TYPE) o->value.f = *e->value.f;
+                else if (e->sub_type == INT_TYPE) o->value.i = e->value.i;
+                else o->value.s = e->value.s;
+                break;
+            }
+            case C_BINARY: {
+                Object* sp = Stack_Pointer;
+                if (sp - Stack >= 2 && sp[-1].data_type == INT_TYPE && sp[-2].data_type == INT_TYPE) {
+                    int32_t r;
+                    if (!int_op(e->sub_type, sp[-2].value.i, sp[-1].value.i, &r)) {
+                        Stack_Pointer = sp - 2;
+                        break;
+                    }
+                    sp[-2].main_type = OWNED_OBJECT;
+                    sp[-2].value.i = r;
+                    Stack_Pointer = sp - 1;
+                } else {
+                    binary_operation(e->sub_type);
+                }
+                break;
+            }
+            case C_INT_BINARY: {
+                int a, b;
+                if (pop_integer(&b) || pop_integer(&a)) return 0;
+                int32_t r;
+                if (int_op(e->sub_type, a, b, &r)) push_integer(r);
+                break;
+            }
+            case C_INTRINSIC:
+                call_intrinsic(e->value.n);
+                if (err() && Traceback) print_traceback(e->value.n, nullptr, 0);
+                break;
+            case C_FUNCTION:
+                call_function(e->value.n);
+                break;
+            case C_ASSIGN:
+                if (e->sub_type == 0x21) {   // the common case: a local takes a value
+                    Object* var = Frame_Pointer - e->value.i;
+                    free_object(var);
+                    pop_object(var);
+                } else {
+                    assign(e->sub_type, e);
+                }
+                break;
+            case C_UNARY: {
+                Object* sp = Stack_Pointer;
+                int32_t r;
+                if (sp > Stack && sp[-1].data_type == INT_TYPE && int_unary_op(e->sub_type, sp[-1].value.i, &r)) {
+                    sp[-1].main_type = OWNED_OBJECT;
+                    sp[-1].value.i = r;
+                } else {
+                    unary_operation(e->sub_type);
+                }
+                break;
+            }
+            case C_INT_UNARY: {
+                int a;
+                if (pop_integer(&a)) break;
+                push_integer(e->sub_type == OP_NOT ? a == 0 : ~a);
+                break;
+            }
+            case C_RW_VARIABLE:
+            case C_RO_VARIABLE:
+                push_intrinsic_variable(e->value.n);
+                break;
+            case C_RETURN:
+                Return_Flag = Break_Flag = Leave_Flag = 1;
+                return 1;
+            case C_BREAK:
+                Break_Flag = Leave_Flag = 1;
+                return 1;
+            case C_CONTINUE:
+                Continue_Flag = Leave_Flag = 1;
+                return 1;
+            case C_EXCH: {
+                Object a, b;
+                if (pop_object(&b)) return 1;
+                if (pop_object(&a)) { free_object(&b); return 1; }
+                push_object(&b);
+                push_object(&a);
+                break;
+            }
+            case C_COLON: {
+                int v;
+                if (pop_integer(&v) || !v) return 0;
+                break;
+            }
+            case C_LOCAL_REF: {
+                Object* v = Frame_Pointer - e->value.i;
+                if (v->main_type == UNSET_OBJECT) {
+                    qwel_error("Local variable pointer not initialized.");
+                } else if (v->data_type != REF_TYPE) {
+                    set_error(TYPE_MISMATCH);
+                } else {
+                    Object o = {OWNED_OBJECT, REF_TYPE, 0, {0}};
+                    o.value.n = v->value.n;
+                    push_object(&o);
+                }
+                break;
+            }
+            case C_NAME_REF: {
+                Object o = {OWNED_OBJECT, REF_TYPE, 0, {0}};
+                o.value.n = e->value.n;
+                push_object(&o);
+                break;
+            }
+            case C_EXEC_ERROR_BLOCK:
+                if (!error_block) { qwel_error("No Error Block"); break; }
+                execute_block(error_block);
+                if (err()) error_block = nullptr;
+                break;
+            case C_X_USER_BLOCK0:
+            case C_X_USER_BLOCK0 + 1:
+            case C_X_USER_BLOCK0 + 2:
+            case C_X_USER_BLOCK0 + 3:
+            case C_X_USER_BLOCK0 + 4: {
+                CodeEntry* ub = User_Blocks[e->main_type - C_X_USER_BLOCK0];
+                if (!ub) qwel_error("No User Block");
+                else execute_block(ub);
+                break;
+            }
+            case C_OWNED_STRING:
+                push_string(e->value.s);
+                break;
+            case C_BLOCK: {
+                int code = e->sub_type;
+                CodeEntry* b = e->value.block;
+                CodeEntry* first = pending ? pending : e;
+                switch (code) {
+                case D_ERROR_BLOCK: error_block = b; break;
+                case D_EXIT_BLOCK: Exit_Block = b; break;
+                case D_USER_BLOCK0: case D_USER_BLOCK0 + 1: case D_USER_BLOCK0 + 2:
+                case D_USER_BLOCK0 + 3: case D_USER_BLOCK0 + 4:
+                    User_Blocks[code - D_USER_BLOCK0] = b;
+                    break;
+                case D_IF:
+                case D_NOTIF: {
+                    pending = nullptr;
+                    int v;
+                    if (pop_integer(&v)) break;
+                    if ((v != 0) == (code == D_IF)) execute_block(b);
+                    break;
+                }
+                case D_ELSE: {
+                    CodeEntry* p = pending;
+                    pending = nullptr;
+                    if (!p) { qwel_error("Block needed."); break; }
+                    int v;
+                    if (pop_integer(&v)) break;
+                    execute_block(v ? p->value.block : b);
+                    break;
+                }
+                case D_ANDELSE: case D_ORELSE: case D_SWITCH:
+                    pending = nullptr;
+                    run_sequence(code, first, e);
+                    break;
+                case D_LOOP: case D_WHILE: case D_CFOR: case D_FOREVER: case D_FOR: case D_DO_WHILE:
+                    pending = nullptr;
+                    run_loop(code, first, e);
+                    break;
+                default:
+                    if (!pending) pending = e;
+                    break;
+                }
+                break;
+            }
+            default:
+                break;
+            }
+        }
+        // An error stopped the block. An error block handles intrinsic
+        // errors and user breaks; if it clears the error, go on after the
+        // entry that failed.
+        if (error_block && (err() == INTRINSIC_ERROR || err() == USER_BREAK)) {
+            int code = err(), count = Error_Block_Count;
+            Error_Block_Count++;
+            Error_Code = 0;
+            execute_block(error_block);
+            if (Error_Block_Count == count) {
+                if (Leave_Flag || e->main_type == C_END) return 1;
+                continue;
+            }
+            Error_Block_Count = count;
+            Error_Code = code;
+        }
+        return 1;
+    finished:
+        return 1;
+    }
+}
+
+int execute_block(CodeEntry* block) {
+    if (!block) { set_error(UNKNOWN_ERROR); return 1; }
+    Active_Blocks++;
+    int r = run_entries(block);
+    if (--Active_Blocks == 0) release_graveyard();
+    return r;
+}
+
+// ---------------------------------------------------------------- intrinsics of this unit
+
+void clear_error() {
+    if (Error_Block_Count > 0) {
+        Error_Block_Count--;
+        if (Clear_Error_Hook) Clear_Error_Hook();
+    } else {
+        Error_Block_Count = 0;
+    }
+}
+
+void trace_function(const char* name) {
+    Qwel_Trace = 1;
+    snprintf(Trace_Name, sizeof Trace_Name, "%.30s", name);
+}
+
+void reset_executor_state() {
+    Error_Block_Count = 0;
+    Trace_Depth = 0;
+}
+
+}  // namespace qwel
