@@ -5,18 +5,32 @@
 
 #include "display/window.h"
 #include "main/messages.h"
+#include "qwel/qwel.h"
 #include "text/buffer.h"
 #include "text/buflist.h"
+
+#include <cstdlib>
+#include <cstring>
 
 namespace mox {
 
 // ---- hooks ----------------------------------------------------------------
 
-int run_hook_with_strings(const char*, const char*, const char*) { return 0; }
+int run_hook_with_strings(const char* name, const char* a, const char* b) {
+    return qwel::run_hook(name, a, b);
+}
 
-int run_hook_for_string(const char*, const char*, const char*, char** out) {
+int run_hook_for_string(const char* name, const char* a, const char* b, char** out) {
     *out = nullptr;
-    return 0;
+    if (!qwel::run_hook(name, a, b)) return 0;
+    // A hook that left no string leaves the stack error pending; the write
+    // that follows then stops before it can touch the file.
+    char* s;
+    int must_free;
+    if (qwel::pop_string(&s, &must_free)) return 1;
+    *out = strdup(s);
+    if (must_free) free(s);
+    return 1;
 }
 
 // ---- motion and regions ---------------------------------------------------
