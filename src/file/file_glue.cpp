@@ -7,6 +7,7 @@
 #include "main/messages.h"
 #include "qwel/qwel.h"
 #include "text/buffer.h"
+#include "text/buflist.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -37,6 +38,8 @@ int run_hook_for_string(const char* name, const char* a, const char* b, char** o
 void goto_beginning_of_buffer() { text_bob(); }
 void goto_end_of_buffer() { text_eob(); }
 
+// check_region: text/region.cpp.
+
 // ---- buffers and windows --------------------------------------------------
 
 void kill_buffer(Buffer* b) {
@@ -57,7 +60,9 @@ void kill_buffer(Buffer* b) {
     delete_buffer(b);
 }
 
-void set_previous_buffer(Buffer*) {}
+void set_previous_buffer(Buffer* b) {
+    if (b && b->name[0] != ' ') Previous_Buffer = b;
+}
 
 void show_current_buffer() { window_set_buffer(CBuf); }
 

@@ -4,6 +4,7 @@
 #include "text/buflist.h"
 
 #include "display/window.h"
+#include "edit/search.h"
 #include "main/messages.h"
 #include "edit/search.h"
 #include "main/stubs.h"
