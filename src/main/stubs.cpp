@@ -5,8 +5,6 @@
 #include "display/window.h"
 #include "main/messages.h"
 #include "text/buffer.h"
-#include "text/insdel.h"
-#include "text/line.h"
 
 #include <cstdio>
 
@@ -70,52 +68,12 @@ int dispatch_one_command() {
 }
 int last_command_was_self_insert() { return 0; }
 
-// Columns as the display counts them: TAB to the next tab stop, control
-// characters two cells, other bytes one.
-static int column_after(int col, unsigned char c) {
-    if (c == '\t' && TAB > 0) return ((col - 1) / TAB + 1) * TAB + 1;
-    if (c < 32 || c == 127) return col + 2;
-    return col + 1;
-}
-static int end_of_text() {
-    int n = CLine->len;
-    if (n > 0 && CLine->data[n - 1] == '\n' && CBuf != Mini_Buffer) n--;
-    return n;
-}
-int what_column() {
-    int col = 1;
-    for (int i = 0; i < Point && i < CLine->len; i++) col = column_after(col, CLine->data[i]);
-    return col;
-}
-int goto_column_best_try(int c) {
-    if (c < 1) c = 1;
-    Point = end_of_text();
-    if (what_column() > c) {
-        int col = 1, i = 0, end = Point;
-        for (; i < end; i++) {
-            int next = column_after(col, CLine->data[i]);
-            if (next > c) break;
-            col = next;
-        }
-        Point = i;
-    }
-    return what_column();
-}
-void goto_column(int c) {
-    if (c < 1) c = 1;
-    int r = goto_column_best_try(c);
-    if (c <= r) return;
-    if (CBuf->flags & READ_ONLY) { error("Buffer is read only!"); return; }
-    int n = c - r, c0 = r - 1, c1 = c0 + n;
-    int t = TAB > 0 ? c1 / TAB - c0 / TAB : 0;
-    if (t > 0) { insert_char_n('\t', t); insert_char_n(' ', c1 % TAB); }
-    else while (n > 0) { int k = n > 255 ? 255 : n; insert_char_n(' ', k); n -= k; }
-}
-int newline() {
-    if (CBuf->flags & READ_ONLY) { error("Buffer is read only!"); return 0; }
-    insert_text("\n", 1);
-    return 1;
-}
+int LAST_CHAR = 0;
+const void* Last_Command_Function = nullptr;
+int* Prefix_Argument = nullptr;
+int Sequence_Pending = 0;
+int getkey() { return read_key(); }
+void beep() {}
 
 int read_key() {
     int c = getchar();
@@ -123,14 +81,16 @@ int read_key() {
     for (int d = c; d != '\n' && d != EOF;) d = getchar();
     return c;
 }
+int input_pending(int) { return 0; }
 
+void refresh_window_record() {}
+
+int exit_mini() { return 1; }
+int get_yes_no(const char*) { return -1; }
 void set_completion_functions(int (*)(char*), int (*)(char*)) {}
 char* read_from_minibuffer(const char*, const char*, const char*) { return nullptr; }
 
 int write_buffer_cmd() { return 0; }
-
-void define_word(const char*) {}
-int save_buffers() { return 1; }
 
 } // namespace mox
 

@@ -6,6 +6,7 @@
 #include "display/window.h"
 #include "edit/search.h"
 #include "main/messages.h"
+#include "edit/search.h"
 #include "main/stubs.h"
 #include "platform/files.h"
 #include "text/buffer.h"

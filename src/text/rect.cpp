@@ -4,6 +4,8 @@
 
 #include "display/window.h"
 #include "main/messages.h"
+#include "edit/editcmds.h"
+#include "edit/motion.h"
 #include "main/stubs.h"
 #include "text/buffer.h"
 #include "text/insdel.h"
