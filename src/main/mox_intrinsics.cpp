@@ -6,6 +6,7 @@ namespace mox {
 qwel::NameEntry* const Mox_Table_Parts[] = {
     Mox_Main_Intrinsics,
     Mox_Text_Intrinsics,
+    Mox_File_Intrinsics,
     Mox_Search_Intrinsics,
     Mox_Window_Intrinsics,
 };

@@ -9,6 +9,7 @@ namespace mox {
 
 extern qwel::NameEntry Mox_Main_Intrinsics[];   // start-up, messages, exits (mox_intrinsics_main.cpp)
 extern qwel::NameEntry Mox_Text_Intrinsics[];   // point, lines, marks and spots (mox_intrinsics_text.cpp)
+extern qwel::NameEntry Mox_File_Intrinsics[];   // files, directories, processes (file/file_intrinsics.cpp)
 extern qwel::NameEntry Mox_Search_Intrinsics[]; // search and replace (edit/search_intrinsics.cpp)
 extern qwel::NameEntry Mox_Window_Intrinsics[]; // windows (display/window_intrinsics.cpp)
 
