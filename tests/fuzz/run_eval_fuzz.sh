@@ -9,7 +9,8 @@ secs=${1:-900}
 "$top/tests/fuzz/build.sh" >/dev/null
 work="$top/build-fuzz/eval_corpus"
 mkdir -p "$work"
+cp "$top"/tests/fuzz/eval_corpus/* "$work/"   # the seeds; libFuzzer adds to this copy
 cd "$top/build-fuzz"
 exec nice -n 10 ./eval_fuzz -max_total_time="$secs" -timeout=20 -rss_limit_mb=3072 \
   -max_len=4096 -print_final_stats=1 -artifact_prefix="$top/build-fuzz/" \
-  "$work" "$top/tests/fuzz/eval_corpus"
+  "$work"
