@@ -5,17 +5,32 @@
 
 #include "display/window.h"
 #include "main/messages.h"
+#include "qwel/qwel.h"
 #include "text/buffer.h"
+#include "text/buflist.h"
+
+#include <cstdlib>
+#include <cstring>
 
 namespace mox {
 
 // ---- hooks ----------------------------------------------------------------
 
-int run_hook_with_strings(const char*, const char*, const char*) { return 0; }
+int run_hook_with_strings(const char* name, const char* a, const char* b) {
+    return qwel::run_hook(name, a, b);
+}
 
-int run_hook_for_string(const char*, const char*, const char*, char** out) {
+int run_hook_for_string(const char* name, const char* a, const char* b, char** out) {
     *out = nullptr;
-    return 0;
+    if (!qwel::run_hook(name, a, b)) return 0;
+    // A hook that left no string leaves the stack error pending; the write
+    // that follows then stops before it can touch the file.
+    char* s;
+    int must_free;
+    if (qwel::pop_string(&s, &must_free)) return 1;
+    *out = strdup(s);
+    if (must_free) free(s);
+    return 1;
 }
 
 // ---- motion and regions ---------------------------------------------------
@@ -23,28 +38,7 @@ int run_hook_for_string(const char*, const char*, const char*, char** out) {
 void goto_beginning_of_buffer() { text_bob(); }
 void goto_end_of_buffer() { text_eob(); }
 
-int check_region(int push) {
-    Mark* m = CBuf->marks;
-    if (!m) { error("Set mark first."); return 0; }
-    if (push) push_spot();
-    bool exchange;
-    if (m->line == CLine) {
-        exchange = m->point > Point;
-    } else {
-        Line* l = m->line;
-        while (l && l != CLine) l = l->next;
-        exchange = l == nullptr;
-    }
-    if (exchange) {
-        // The point goes to the mark and the mark takes the point's place.
-        Mark here{CLine, Point, LineNum + CBuf->nup, nullptr, 0};
-        goto_mark(m);
-        m->line = here.line;
-        m->point = here.point;
-        m->n = here.n;
-    }
-    return 1;
-}
+// check_region: text/region.cpp.
 
 // ---- buffers and windows --------------------------------------------------
 
@@ -66,7 +60,9 @@ void kill_buffer(Buffer* b) {
     delete_buffer(b);
 }
 
-void set_previous_buffer(Buffer*) {}
+void set_previous_buffer(Buffer* b) {
+    if (b && b->name[0] != ' ') Previous_Buffer = b;
+}
 
 void show_current_buffer() { window_set_buffer(CBuf); }
 

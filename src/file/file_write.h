@@ -6,6 +6,10 @@ namespace mox {
 
 struct Buffer;
 
+// When non-zero, a write whose region ends on the buffer's last line ends
+// the file with a newline unless that line is empty (script variable).
+extern int ADD_NEWLINE;
+
 // Low-level writing.
 int write_all(int handle, const char* bytes, int n);        // bytes written
 int write_translated(int handle, const char* bytes, int n); // n, or -1 on a short write

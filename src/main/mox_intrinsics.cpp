@@ -6,8 +6,13 @@ namespace mox {
 qwel::NameEntry* const Mox_Table_Parts[] = {
     Mox_Main_Intrinsics,
     Mox_Text_Intrinsics,
+    Mox_File_Intrinsics,
     Mox_Search_Intrinsics,
     Mox_Window_Intrinsics,
+    Mox_Edit_Intrinsics,
+    Mox_Abbrev_Intrinsics,
+    Mox_Buffer_Intrinsics,
+    Mox_Region_Intrinsics,
 };
 const int Mox_Table_Part_Count = sizeof Mox_Table_Parts / sizeof Mox_Table_Parts[0];
 

@@ -128,6 +128,13 @@ void insert_chunk(const unsigned char* s, int n) {
 }
 
 void insert_text(const unsigned char* s, int n) {
+    // Text taken from the current line itself must be copied first: the line's
+    // array moves as it grows.
+    std::vector<unsigned char> copy;
+    if (n > 0 && CLine && s + n > CLine->data && s < CLine->data + CLine->len) {
+        copy.assign(s, s + n);
+        s = copy.data();
+    }
     unsigned char sep = CBuf == Mini_Buffer ? 0 : '\n';
     while (n > 0) {
         const void* hit = memchr(s, sep, static_cast<size_t>(n));
@@ -155,10 +162,12 @@ void insert_buffer_contents(Buffer* b) {
     push_spot();
     text_bob();
     push_mark();
+    Mark* pushed = CBuf->marks;
     text_eob();
+    // The copy consumes the mark pushed above, except when it refuses at
+    // once (a read-only c): then the mark must not stay behind in b.
     copy_region_to_buffer(c);
-    // The mark pushed to delimit the copy is not the user's: take it away.
-    pop_mark(0);
+    if (CBuf->marks == pushed) pop_mark(0);
     pop_spot();
     select_buffer(c);
     touch_window();

@@ -3,6 +3,7 @@
 // buffer writes, autosave, and writes that fail without harming the file.
 #include "file/file_read.h"
 #include "file/file_write.h"
+#include "file/shell_cmd.h"
 #include "platform/files.h"
 #include "text_fixture.h"
 
@@ -16,10 +17,6 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-namespace mox {
-extern int ADD_NEWLINE;
-}
 
 using namespace mox;
 
@@ -498,4 +495,37 @@ TEST_F(FileTest, FullFileSystemLeavesFileIntact) {
     set_buffer_text("fits\n");
     EXPECT_EQ(write_buffer("small/linked"), 1);
     EXPECT_EQ(slurp(path("small/linked2")), "fits\n");
+}
+
+// Standard input ("*stdin*") is read through the stream reader: the handle
+// stays open, the line-end flag follows what was read.
+TEST_F(FileTest, StreamIntoBuffer) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    ASSERT_EQ(write(fds[1], "a\r\nb", 4), 4);
+    close(fds[1]);
+    set_buffer_text("");
+    EXPECT_EQ(read_stream_into_buffer(fds[0]), 2);
+    EXPECT_TRUE(CBuf->flags & CRLF_FILE);
+    EXPECT_EQ(check_invariants(), "");
+    text_bob();
+    EXPECT_EQ(dump_buffer(), "|a\nb");
+    EXPECT_EQ(fcntl(fds[0], F_GETFD), 0);   // still open
+    close(fds[0]);
+    Error_Code = 1;
+    EXPECT_EQ(read_stream_into_buffer(fds[0]), -1);   // a pending error reads nothing
+}
+
+TEST_F(FileTest, ShellCommandsInSecureMode) {
+    set_buffer_text("^ab|");
+    Secure_Mode = 1;
+    EXPECT_EQ(run_shell_cmd("echo x"), -1);
+    EXPECT_STREQ(Error_Message, "Access denied.");
+    clear_errors();
+    EXPECT_EQ(pipe_region("cat"), -1);
+    EXPECT_STREQ(Error_Message, "Access denied.");
+    Secure_Mode = 0;
+    clear_errors();
+    EXPECT_EQ(run_shell_cmd("printf 'x\\r\\ny'"), 0);
+    EXPECT_EQ(dump_buffer(), "^abx\r\ny|");
 }

@@ -144,6 +144,20 @@ TEST_F(TextTest, EndOfBufferStopsDeletion) {
     EXPECT_EQ(dump_buffer(), "a|") << "what was deleted before stays deleted";
 }
 
+TEST_F(TextTest, InsertingTextTakenFromTheLineItself) {
+    set_buffer_text("abc|\n");
+    insert_text(CLine->data, 2);
+    EXPECT_EQ(dump_buffer(), "abcab|\n");
+    Mini_Buffer = CBuf;
+    set_buffer_text("x");
+    insert_text("a\0b\0c", 5);
+    Point = 0;
+    insert_text(CLine->data, CLine->len); // several pieces from a line that grows
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(CLine->data), static_cast<size_t>(CLine->len)),
+              std::string("a\0b\0cxa\0b\0cx", 12));
+    Mini_Buffer = nullptr;
+}
+
 TEST_F(TextTest, InsertCharNLimitsTo255) {
     set_buffer_text("|");
     insert_char_n('x', 300);

@@ -193,6 +193,19 @@ TEST_F(TextTest, ModifiedFlag) {
 
 // ---- moving to lines -------------------------------------------------------
 
+TEST_F(TextTest, GotoLineLeavesThePointWhereLineMotionDoes) {
+    set_buffer_text("l1\nl2\nl3\nl4\nl5|");
+    goto_line(4); // near: one line up, which ends at the end of the line
+    EXPECT_EQ(dump_buffer(), "l1\nl2\nl3\nl4|\nl5");
+    goto_line(2); // far above: from the top, down one line, to its start
+    EXPECT_EQ(dump_buffer(), "l1\n|l2\nl3\nl4\nl5");
+    goto_line(3); // nearer the end than the point: from the end, up two lines
+    EXPECT_EQ(dump_buffer(), "l1\nl2\nl3|\nl4\nl5");
+    goto_line(1);
+    goto_line(2); // near below: down one line, to its start
+    EXPECT_EQ(dump_buffer(), "l1\n|l2\nl3\nl4\nl5");
+}
+
 TEST_F(TextTest, GotoLineBounds) {
     set_buffer_text("l1\nl2\n\nl4\nl5|");
     struct { int n; int line; } cases[] = {
