@@ -78,16 +78,9 @@ static const unsigned char* scan_forward(const unsigned char* start, const unsig
     const unsigned char last = key[n - 1];
     const unsigned char* p = start + n - 1;
     if (k->case_sensitive) {
-        while (p < end) {
-            unsigned char c = *p;
-            if (c == last) {
-                if (memcmp(p - n + 1, key, static_cast<size_t>(n - 1)) == 0) return p - n + 1;
-                p++;
-            } else {
-                p += k->skip[c];
-            }
-        }
-        return nullptr;
+        // The C library's substring search finds the same first match and
+        // uses vector instructions.
+        return static_cast<const unsigned char*>(memmem(start, static_cast<size_t>(end - start), key, static_cast<size_t>(n)));
     }
     const unsigned char* up = upper_case_table();
     while (p < end) {
