@@ -123,6 +123,7 @@ int init_interpreter() {
     Trace_Hook = trace_output;
     int ok = init_qwel();
     ok = ok && add_intrinsic_table_parts(Mox_Table_Parts, Mox_Table_Part_Count, "Mox");
+    ok = ok && register_user_mark_type();
     if (!ok || Error_Code) return 0;
     Error_Hook = error_output;
     Open_Hook = open_source;

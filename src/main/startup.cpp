@@ -6,6 +6,7 @@
 #include "main/messages.h"
 #include "main/qwel_glue.h"
 #include "main/recovery.h"
+#include "edit/xform.h"
 #include "main/stubs.h"
 #include "platform/signals.h"
 #include "text/buffer.h"

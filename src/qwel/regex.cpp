@@ -6,10 +6,10 @@
 // its minimum and maximum counts after its operands.
 #include "qwel/regex.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "qwel/casetab.h"
+#include "qwel/qwel.h"
 
 namespace qwel {
 
@@ -17,9 +17,6 @@ const std::atomic<int>* Regexp_Abort_Flag = nullptr;
 bool Regexp_Memo_Enabled = true;
 long Regexp_Budget_Base = 4000000;
 long Regexp_Budget_Per_Byte = 32;
-
-// Errors go to the interpreter's report.
-static void report_error(const char* msg) { fprintf(stderr, "%s\n", msg); }
 
 // ---- code items -------------------------------------------------------------
 
@@ -181,7 +178,7 @@ int regexp_compile(Regexp* r) {
 
     while (pat[i] != 0) {
         if (pos >= size - 5) {
-            report_error("Pattern large to be compiled.");
+            qwel_error("Pattern large to be compiled.");
             return i + 1;
         }
         int start = i;
@@ -611,7 +608,7 @@ const char* regexp_match(const char* text_in, int n, Regexp* r) {
         }
     }
     if (found < 0) {
-        if (m.too_complex) report_error("Pattern too complex.");
+        if (m.too_complex) qwel_error("Pattern too complex.");
         return nullptr;
     }
     r->begin[0] = found;
