@@ -274,6 +274,9 @@ static int open_safe(const char* name, int mode, const char* model) {
         return open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
     }
     bool regular = exists && S_ISREG(st.st_mode);
+    // A file we may not write stays as it is, even where its directory
+    // would let a new file take its name.
+    if (regular && mode == OPEN_WRITE && access(target.c_str(), W_OK) != 0) return -1;
 
     PendingWrite pw{-1, -1, target, ""};
     nlink_t links = regular ? st.st_nlink : 1;
