@@ -253,11 +253,19 @@ TEST(SafeWrite, OrdinaryUserPermissions) {
     chown(inside.c_str(), 65534, 65534);
     struct stat before;
     stat(inside.c_str(), &before);
+    std::string sticky = d / "sticky", shared = d / "sticky/shared";
+    mox::mkdir(sticky.c_str());
+    chmod(sticky.c_str(), 01777);
+    spit(shared, "root's text");
+    chmod(shared.c_str(), 0666);
+    struct stat shared_before;
+    stat(shared.c_str(), &shared_before);
     pid_t pid = fork();
     if (pid == 0) {
         if (setgid(65534) != 0 || setuid(65534) != 0) _exit(10);
         if (sys_open(ro.c_str(), OPEN_WRITE) >= 0) _exit(11);
         if (safe_write(inside, "new") != 0) _exit(12);
+        if (safe_write(shared, "everyone's") != 0) _exit(13);
         _exit(0);
     }
     int st;
@@ -269,4 +277,7 @@ TEST(SafeWrite, OrdinaryUserPermissions) {
     struct stat after;
     stat(inside.c_str(), &after);
     EXPECT_EQ(after.st_ino, before.st_ino);       // the same file, rewritten in place
+    EXPECT_EQ(slurp(shared), "everyone's");       // another's file in a sticky directory
+    stat(shared.c_str(), &after);
+    EXPECT_EQ(after.st_ino, shared_before.st_ino);
 }
