@@ -7,6 +7,7 @@
 #include "main/messages.h"
 #include "qwel/qwel.h"
 #include "text/buffer.h"
+#include "text/buflist.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -37,28 +38,7 @@ int run_hook_for_string(const char* name, const char* a, const char* b, char** o
 void goto_beginning_of_buffer() { text_bob(); }
 void goto_end_of_buffer() { text_eob(); }
 
-int check_region(int push) {
-    Mark* m = CBuf->marks;
-    if (!m) { error("Set mark first."); return 0; }
-    if (push) push_spot();
-    bool exchange;
-    if (m->line == CLine) {
-        exchange = m->point > Point;
-    } else {
-        Line* l = m->line;
-        while (l && l != CLine) l = l->next;
-        exchange = l == nullptr;
-    }
-    if (exchange) {
-        // The point goes to the mark and the mark takes the point's place.
-        Mark here{CLine, Point, LineNum + CBuf->nup, nullptr, 0};
-        goto_mark(m);
-        m->line = here.line;
-        m->point = here.point;
-        m->n = here.n;
-    }
-    return 1;
-}
+// check_region: text/region.cpp.
 
 // ---- buffers and windows --------------------------------------------------
 
@@ -80,7 +60,9 @@ void kill_buffer(Buffer* b) {
     delete_buffer(b);
 }
 
-void set_previous_buffer(Buffer*) {}
+void set_previous_buffer(Buffer* b) {
+    if (b && b->name[0] != ' ') Previous_Buffer = b;
+}
 
 void show_current_buffer() { window_set_buffer(CBuf); }
 

@@ -5,6 +5,7 @@
 #include "main/qwel_glue.h"
 #include "main/recovery.h"
 #include "main/stubs.h"
+#include "edit/editcmds.h"
 #include "text/region.h"
 
 #include <cstdio>

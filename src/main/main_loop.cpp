@@ -6,6 +6,7 @@
 #include "main/recovery.h"
 #include "main/startup.h"
 #include "main/stubs.h"
+#include "text/buflist.h"
 #include "text/buffer.h"
 #include "text/insdel.h"
 #include "text/undo.h"

@@ -12,6 +12,13 @@ extern qwel::NameEntry Mox_Text_Intrinsics[];   // point, lines, marks and spots
 extern qwel::NameEntry Mox_File_Intrinsics[];   // files, directories, processes (file/file_intrinsics.cpp)
 extern qwel::NameEntry Mox_Search_Intrinsics[]; // search and replace (edit/search_intrinsics.cpp)
 extern qwel::NameEntry Mox_Window_Intrinsics[]; // windows (display/window_intrinsics.cpp)
+extern qwel::NameEntry Mox_Edit_Intrinsics[];   // motion, editing, paragraphs, hooks (edit/edit_intrinsics.cpp)
+extern qwel::NameEntry Mox_Abbrev_Intrinsics[]; // abbreviations (abbrev/abbrev_intrinsics.cpp)
+extern qwel::NameEntry Mox_Buffer_Intrinsics[]; // the buffer list (text/text_intrinsics.cpp)
+extern qwel::NameEntry Mox_Region_Intrinsics[]; // regions, narrowing, rectangles, user marks (text/text_intrinsics.cpp)
+
+// Registers the interpreter's user-mark type 128 (text/text_intrinsics.cpp); 1 ok.
+int register_user_mark_type();
 
 extern qwel::NameEntry* const Mox_Table_Parts[];
 extern const int Mox_Table_Part_Count;

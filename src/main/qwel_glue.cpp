@@ -3,9 +3,11 @@
 // reads script files and buffers, and the calls start-up and the main loop use.
 #include "main/qwel_glue.h"
 
+#include "edit/xform.h"
 #include "main/library.h"
 #include "main/messages.h"
 #include "main/mox_intrinsics.h"
+#include "qwel/array.h"
 #include "text/buffer.h"
 #include "text/insdel.h"
 #include "text/line.h"
@@ -123,6 +125,8 @@ int init_interpreter() {
     Trace_Hook = trace_output;
     int ok = init_qwel();
     ok = ok && add_intrinsic_table_parts(Mox_Table_Parts, Mox_Table_Part_Count, "Mox");
+    ok = ok && make_intrinsic_array("TRANSLATE_ARRAY", Translate_Table, 'c', 1, 256, 0, 0, ARRAY_BORROWED);
+    ok = ok && register_user_mark_type();
     if (!ok || Error_Code) return 0;
     Error_Hook = error_output;
     Open_Hook = open_source;

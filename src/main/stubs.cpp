@@ -3,7 +3,10 @@
 #include "main/stubs.h"
 
 #include "display/window.h"
+#include "main/messages.h"
 #include "text/buffer.h"
+
+#include <cstdio>
 
 #include <unistd.h>
 
@@ -52,6 +55,8 @@ void init_global_keymap() {}
 int make_mini_keymap() { return 1; }
 void stop_keyboard_macros() { EXECUTING_MACRO = 0; DEFINING_MACRO = 0; }
 void clear_prefix_argument() {}
+int prefix_argument_pending() { return 0; }
+int dispatching_key_command() { return 0; }
 void clear_macro_string_input() {}
 // Until keys are read for real: one byte of input is one command; the end
 // of input ends the program, so an interactive run cannot spin.
@@ -63,9 +68,29 @@ int dispatch_one_command() {
 }
 int last_command_was_self_insert() { return 0; }
 
-void define_word(const char*) {}
-int save_buffers() { return 1; }
-int sw2buf(const char*) { return 0; }
+int LAST_CHAR = 0;
+const void* Last_Command_Function = nullptr;
+int* Prefix_Argument = nullptr;
+int Sequence_Pending = 0;
+int getkey() { return read_key(); }
+void beep() {}
+
+int read_key() {
+    int c = getchar();
+    if (c == EOF) { Keyboard_Quit = 1; Error_Code = 2; return 7; }
+    for (int d = c; d != '\n' && d != EOF;) d = getchar();
+    return c;
+}
+int input_pending(int) { return 0; }
+
+void refresh_window_record() {}
+
+int exit_mini() { return 1; }
+int get_yes_no(const char*) { return -1; }
+void set_completion_functions(int (*)(char*), int (*)(char*)) {}
+char* read_from_minibuffer(const char*, const char*, const char*) { return nullptr; }
+
+int write_buffer_cmd() { return 0; }
 
 } // namespace mox
 

@@ -39,14 +39,39 @@ void init_global_keymap();                         // the "global" keymap with i
 int make_mini_keymap();                            // "Mini_Map"; 0 on allocation failure
 void stop_keyboard_macros();                       // error(): macros off, pending input and prefix argument cleared
 void clear_prefix_argument();
+int prefix_argument_pending();                     // 1 while a prefix argument waits for the next command
+int dispatching_key_command();                     // 1 while the dispatcher runs a key's internal command
 void clear_macro_string_input();
 int dispatch_one_command();
 int last_command_was_self_insert();
 
-// Editing, buffers and files.
-void define_word(const char* spec);
-int save_buffers();
-int sw2buf(const char* name);
+// Keys and dispatch: what the editing commands read.
+extern int LAST_CHAR;                     // the last key byte read
+extern const void* Last_Command_Function; // target of the last executed binding (a command's function)
+extern int* Prefix_Argument;              // the pending repeat count, or null
+extern int Sequence_Pending;              // set while a key sequence is being read
+int getkey();                             // the next key through macros and the keyboard
+void beep();
+
+// Keyboard layer: one key straight from the keyboard (in the batch modes the
+// first character of a line of standard input; the abort character 7 at its
+// end), and whether input arrives within a time in tenths of a second.
+int read_key();
+int input_pending(int tenths);
+
+// Display.
+void refresh_window_record(); // the typing fast path skipped an update: re-read the window's lines
+
+// Minibuffer.
+int exit_mini();
+int get_yes_no(const char* prompt);       // 1 yes, 0 no, -1 aborted
+// The completion functions of the next read, and the read itself (a malloc'ed
+// answer, or null when aborted).
+void set_completion_functions(int (*first)(char*), int (*next)(char*));
+char* read_from_minibuffer(const char* prompt, const char* dflt, const char* initial);
+
+// Files: the write_buffer command (prompts "Write to file:").
+int write_buffer_cmd();
 
 } // namespace mox
 

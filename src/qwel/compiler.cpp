@@ -183,9 +183,50 @@ static void write_int_entry(int main_type, int sub_type, int32_t v) {
     Cur.start[Cur.pos - 1].value.i = v;
 }
 
+// Inside blocks and bodies, a binary operator on a local and an integer
+// literal or a second local, and an assignment of a local or an integer
+// literal to a local, become one fused entry.
+static void fuse_last() {
+    if (Cur.start == Top_Buffer || Cur.pos < 2) return;
+    CodeEntry* last = Cur.start + Cur.pos - 1;
+    CodeEntry* p1 = last - 1;
+    auto plain_local = [](CodeEntry* e) { return e->main_type == C_LOCAL && !(e->sub_type & TAKE_VALUE); };
+    auto int_literal = [](CodeEntry* e) { return e->main_type == C_LITERAL && e->sub_type == INT_TYPE; };
+    CodeEntry fused;
+    int drop;
+    if (last->main_type == C_BINARY && Cur.pos >= 3 && plain_local(p1 - 1) &&
+        (int_literal(p1) || plain_local(p1))) {
+        fused.main_type = int_literal(p1) ? C_LOCAL_LIT_OP : C_LOCAL_LOCAL_OP;
+        fused.sub_type = last->sub_type;
+        fused.value.pair.a = (p1 - 1)->value.i;
+        fused.value.pair.b = p1->value.i;
+        drop = 2;
+    } else if (last->main_type == C_ASSIGN && last->sub_type >= 0x21 && last->sub_type <= 0x23 &&
+               (plain_local(p1) || int_literal(p1))) {
+        fused.main_type = plain_local(p1) ? C_LOCAL_TO_LOCAL : C_LIT_TO_LOCAL;
+        fused.sub_type = last->sub_type;
+        fused.value.pair.a = p1->value.i;
+        fused.value.pair.b = last->value.i;
+        drop = 1;
+    } else if (last->main_type == C_ASSIGN && (last->sub_type == 0x24 || last->sub_type == 0x25)) {
+        // x++ and x-- on a local: the same as x += 1 and x -= 1
+        fused.main_type = C_LIT_TO_LOCAL;
+        fused.sub_type = last->sub_type == 0x24 ? 0x22 : 0x23;
+        fused.value.pair.a = 1;
+        fused.value.pair.b = last->value.i;
+        drop = 0;
+    } else {
+        return;
+    }
+    Cur.pos -= drop;
+    Cur.start[Cur.pos - 1] = fused;
+    Cur.start[Cur.pos].main_type = C_END;
+}
+
 // After an entry was written: at the top level it runs now.
 static void emitted() {
     if (Cur.start == Top_Buffer) run_top_level();
+    else fuse_last();
 }
 
 // Marks the push of the first argument of `strcat` as a move when the result
@@ -206,6 +247,12 @@ static void mark_append_in_place(int code, void* target) {
             need++;
             break;
         case C_INT_BINARY: case C_BINARY: need--; break;
+        case C_LOCAL_LIT_OP: case C_LOCAL_LOCAL_OP:
+            if (local && (e->value.pair.a == (int32_t)(intptr_t)target ||
+                          (e->main_type == C_LOCAL_LOCAL_OP && e->value.pair.b == (int32_t)(intptr_t)target)))
+                return;
+            need++;
+            break;
         case C_UNARY: case C_INT_UNARY: break;
         case C_INTRINSIC: {
             int n = e->sub_type >> 4, r = e->sub_type & 15;

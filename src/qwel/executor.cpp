@@ -109,7 +109,7 @@ static int32_t wrap_sub(int32_t a, int32_t b) { return (int32_t)((uint32_t)a - (
 static int32_t wrap_mul(int32_t a, int32_t b) { return (int32_t)((uint32_t)a * (uint32_t)b); }
 
 // Integer arithmetic and comparison; false on a zero divisor (code 8 set).
-static inline bool int_op(int op, int32_t a, int32_t b, int32_t* r) {
+__attribute__((always_inline)) static inline bool int_op(int op, int32_t a, int32_t b, int32_t* r) {
     switch (op) {
     case OP_PLUS: *r = wrap_add(a, b); return true;
     case OP_MINUS: *r = wrap_sub(a, b); return true;
@@ -448,8 +448,61 @@ static void end_loop() {
 // True when the loop must stop after running a block.
 static inline bool loop_stops() {
     if (err() || Break_Flag) return true;
-    Continue_Flag = Leave_Flag = 0;
+    if (Leave_Flag) Continue_Flag = Leave_Flag = 0;
     return false;
+}
+
+static int run_entries(CodeEntry* block, CodeEntry* start);
+
+// Runs a block from inside a running block (the active count is already
+// above zero, so the entry bookkeeping of execute_block is not needed).
+// Leading integer updates of locals are done here; the first entry that
+// needs more hands the rest of the block to run_entries.
+static inline int run_block(CodeEntry* b) {
+    if (!b) { set_error(UNKNOWN_ERROR); return 1; }
+    CodeEntry* e = b;
+    for (;; e++) {
+        if (e->main_type == C_END) return 1;
+        if (e->main_type != C_LIT_TO_LOCAL && e->main_type != C_LOCAL_TO_LOCAL) break;
+        if (err()) break;
+        Object* dst = Frame_Pointer - e->value.pair.b;
+        int32_t v;
+        if (e->main_type == C_LIT_TO_LOCAL) {
+            v = e->value.pair.a;
+        } else {
+            Object* src = Frame_Pointer - e->value.pair.a;
+            if (src->data_type != INT_TYPE || src->main_type == UNSET_OBJECT) break;
+            v = src->value.i;
+        }
+        if (dst->data_type != INT_TYPE || dst->main_type == UNSET_OBJECT) break;
+        switch (e->sub_type) {
+        case 0x22: dst->value.i = wrap_add(dst->value.i, v); break;
+        case 0x23: dst->value.i = wrap_sub(dst->value.i, v); break;
+        default: goto rest;   // "=" keeps its object kind rules in run_entries
+        }
+    }
+rest:
+    return run_entries(b, e);
+}
+
+// A condition block that is one comparison of integer locals (or a local
+// and a literal) is evaluated without running the block; false otherwise.
+static inline bool quick_condition(CodeEntry* b, int* v) {
+    if ((b[0].main_type != C_LOCAL_LIT_OP && b[0].main_type != C_LOCAL_LOCAL_OP) ||
+        b[1].main_type != C_END || b[0].sub_type < OP_EQ || b[0].sub_type > OP_LE)
+        return false;
+    Object* a = Frame_Pointer - b[0].value.pair.a;
+    if (a->data_type != INT_TYPE || a->main_type == UNSET_OBJECT) return false;
+    int32_t bv = b[0].value.pair.b;
+    if (b[0].main_type == C_LOCAL_LOCAL_OP) {
+        Object* o = Frame_Pointer - bv;
+        if (o->data_type != INT_TYPE || o->main_type == UNSET_OBJECT) return false;
+        bv = o->value.i;
+    }
+    int32_t r;
+    int_op(b[0].sub_type, a->value.i, bv, &r);
+    *v = r;
+    return true;
 }
 
 static void run_loop(int code, CodeEntry* first, CodeEntry* last) {
@@ -458,16 +511,16 @@ static void run_loop(int code, CodeEntry* first, CodeEntry* last) {
     switch (code) {
     case D_LOOP: {
         int n;
-        if (pop_integer(&n)) break;
+        if (!pop_int_fast(&n)) break;
         for (int i = 0; i < n; i++) {
-            execute_block(b0);
+            run_block(b0);
             if (loop_stops()) break;
         }
         break;
     }
     case D_FOREVER:
         for (;;) {
-            execute_block(b0);
+            run_block(b0);
             if (loop_stops()) break;
         }
         break;
@@ -475,11 +528,14 @@ static void run_loop(int code, CodeEntry* first, CodeEntry* last) {
         if (nblocks < 2) { qwel_error("Block needed for while."); break; }
         CodeEntry* body = first[1].value.block;
         for (;;) {
-            execute_block(b0);
-            if (err() || Break_Flag) break;
             int v;
-            if (pop_integer(&v) || !v) break;
-            execute_block(body);
+            if (!quick_condition(b0, &v)) {
+                run_block(b0);
+                if (err() || Break_Flag) break;
+                if (!pop_int_fast(&v)) break;
+            }
+            if (!v) break;
+            run_block(body);
             if (loop_stops()) break;
         }
         break;
@@ -488,12 +544,15 @@ static void run_loop(int code, CodeEntry* first, CodeEntry* last) {
         if (nblocks < 2) { qwel_error("Block needed for while."); break; }
         CodeEntry* cond = first[1].value.block;
         for (;;) {
-            execute_block(b0);
+            run_block(b0);
             if (loop_stops()) break;
-            execute_block(cond);
-            if (err() || Break_Flag) break;
             int v;
-            if (pop_integer(&v) || !v) break;
+            if (!quick_condition(cond, &v)) {
+                run_block(cond);
+                if (err() || Break_Flag) break;
+                if (!pop_int_fast(&v)) break;
+            }
+            if (!v) break;
         }
         break;
     }
@@ -501,16 +560,19 @@ static void run_loop(int code, CodeEntry* first, CodeEntry* last) {
         if (nblocks < 4) { qwel_error("Block needed for for."); break; }
         CodeEntry *cond = first[1].value.block, *step = first[2].value.block,
                   *body = first[3].value.block;
-        execute_block(b0);
+        run_block(b0);
         if (err()) break;
         for (;;) {
-            execute_block(cond);
-            if (err() || Break_Flag) break;
             int v;
-            if (pop_integer(&v) || !v) break;
-            execute_block(body);
+            if (!quick_condition(cond, &v)) {
+                run_block(cond);
+                if (err() || Break_Flag) break;
+                if (!pop_int_fast(&v)) break;
+            }
+            if (!v) break;
+            run_block(body);
             if (loop_stops()) break;
-            execute_block(step);
+            run_block(step);
             if (loop_stops()) break;
         }
         break;
@@ -520,7 +582,7 @@ static void run_loop(int code, CodeEntry* first, CodeEntry* last) {
         if (pop_integer(&step) || pop_integer(&end) || pop_integer(&start)) break;
         for (int64_t i = start; step >= 0 ? i <= end : i >= end; i += step) {
             if (push_integer((int)i)) break;
-            execute_block(b0);
+            run_block(b0);
             if (loop_stops()) break;
         }
         break;
@@ -545,7 +607,7 @@ static void run_sequence(int code, CodeEntry* first, CodeEntry* last) {
         for (CodeEntry* b = first; b <= last; b++) {
             push_copy(&value);
             if (err()) break;
-            int r = execute_block(b->value.block);
+            int r = run_block(b->value.block);
             if (err() || Leave_Flag) break;
             if (r == 1) break;
         }
@@ -555,7 +617,7 @@ static void run_sequence(int code, CodeEntry* first, CodeEntry* last) {
     int v = 0;
     bool popped = false;
     for (CodeEntry* b = first; b <= last; b++) {
-        execute_block(b->value.block);
+        run_block(b->value.block);
         if (err() || Leave_Flag) return;
         if (pop_integer(&v)) return;
         popped = true;
@@ -566,17 +628,13 @@ static void run_sequence(int code, CodeEntry* first, CodeEntry* last) {
 
 // ---------------------------------------------------------------- blocks
 
-static int run_entries(CodeEntry* block) {
+static int run_entries(CodeEntry* /*block*/, CodeEntry* start) {
     CodeEntry* error_block = nullptr;
     CodeEntry* pending = nullptr;
-    CodeEntry* e = block;
+    CodeEntry* e = start;
     for (;;) {
         for (;; e++) {
             if (err()) break;
-            if (Leave_Flag && e != block) {
-                if (Return_Flag || Break_Flag) { Break_Flag = 1; return 1; }
-                if (Continue_Flag) return 1;
-            }
             switch (e->main_type) {
             case C_END:
                 goto finished;
@@ -647,10 +705,22 @@ static int run_entries(CodeEntry* block) {
                 call_function(e->value.n);
                 break;
             case C_ASSIGN:
-                if (e->sub_type == 0x21) {   // the common case: a local takes a value
+                if (e->sub_type == 0x21 && Stack_Pointer > Stack) {   // a local takes a value
                     Object* var = Frame_Pointer - e->value.i;
-                    free_object(var);
-                    pop_object(var);
+                    if (var->main_type == OWNED_OBJECT && var->data_type >= STRING_TYPE) free_object(var);
+                    *var = *--Stack_Pointer;
+                } else if (e->sub_type >= 0x22 && e->sub_type <= 0x25 &&
+                           (Frame_Pointer - e->value.i)->data_type == INT_TYPE &&
+                           (Frame_Pointer - e->value.i)->main_type != UNSET_OBJECT &&
+                           (e->sub_type >= 0x24 || (Stack_Pointer > Stack && Stack_Pointer[-1].data_type == INT_TYPE))) {
+                    // +=, -=, ++, -- on an integer local
+                    Object* var = Frame_Pointer - e->value.i;
+                    switch (e->sub_type) {
+                    case 0x22: var->value.i = wrap_add(var->value.i, (--Stack_Pointer)->value.i); break;
+                    case 0x23: var->value.i = wrap_sub(var->value.i, (--Stack_Pointer)->value.i); break;
+                    case 0x24: var->value.i = wrap_add(var->value.i, 1); break;
+                    default: var->value.i = wrap_sub(var->value.i, 1); break;
+                    }
                 } else {
                     assign(e->sub_type, e);
                 }
@@ -719,9 +789,9 @@ static int run_entries(CodeEntry* block) {
             }
             case C_EXEC_ERROR_BLOCK:
                 if (!error_block) { qwel_error("No Error Block"); break; }
-                execute_block(error_block);
+                run_block(error_block);
                 if (err()) error_block = nullptr;
-                break;
+                goto check_leave;
             case C_X_USER_BLOCK0:
             case C_X_USER_BLOCK0 + 1:
             case C_X_USER_BLOCK0 + 2:
@@ -729,8 +799,8 @@ static int run_entries(CodeEntry* block) {
             case C_X_USER_BLOCK0 + 4: {
                 CodeEntry* ub = User_Blocks[e->main_type - C_X_USER_BLOCK0];
                 if (!ub) qwel_error("No User Block");
-                else execute_block(ub);
-                break;
+                else run_block(ub);
+                goto check_leave;
             }
             case C_OWNED_STRING:
                 push_string(e->value.s);
@@ -750,8 +820,8 @@ static int run_entries(CodeEntry* block) {
                 case D_NOTIF: {
                     pending = nullptr;
                     int v;
-                    if (pop_integer(&v)) break;
-                    if ((v != 0) == (code == D_IF)) execute_block(b);
+                    if (!pop_int_fast(&v)) break;
+                    if ((v != 0) == (code == D_IF)) run_block(b);
                     break;
                 }
                 case D_ELSE: {
@@ -760,7 +830,7 @@ static int run_entries(CodeEntry* block) {
                     if (!p) { qwel_error("Block needed."); break; }
                     int v;
                     if (pop_integer(&v)) break;
-                    execute_block(v ? p->value.block : b);
+                    run_block(v ? p->value.block : b);
                     break;
                 }
                 case D_ANDELSE: case D_ORELSE: case D_SWITCH:
@@ -775,10 +845,92 @@ static int run_entries(CodeEntry* block) {
                     if (!pending) pending = e;
                     break;
                 }
+                goto check_leave;
+            }
+            case C_LOCAL_LIT_OP:
+            case C_LOCAL_LOCAL_OP: {
+                Object* a = Frame_Pointer - e->value.pair.a;
+                int32_t bv;
+                bool fast = a->data_type == INT_TYPE && a->main_type != UNSET_OBJECT &&
+                            Stack_Pointer < Stack + STACK_SIZE;
+                if (e->main_type == C_LOCAL_LIT_OP) {
+                    bv = e->value.pair.b;
+                } else {
+                    Object* b = Frame_Pointer - e->value.pair.b;
+                    fast = fast && b->data_type == INT_TYPE && b->main_type != UNSET_OBJECT;
+                    bv = b->value.i;
+                }
+                if (fast) {
+                    int32_t r;
+                    if (int_op(e->sub_type, a->value.i, bv, &r)) {
+                        Object* o = Stack_Pointer++;
+                        o->main_type = OWNED_OBJECT;
+                        o->data_type = INT_TYPE;
+                        o->value.i = r;
+                    }
+                    break;
+                }
+                // The general path: the entries this one stands for.
+                if (push_variable_value(a)) break;
+                if (e->main_type == C_LOCAL_LIT_OP) {
+                    Object lit = {LITERAL_OBJECT, INT_TYPE, 0, {0}};
+                    lit.value.i = bv;
+                    if (push_object(&lit)) break;
+                } else if (push_variable_value(Frame_Pointer - e->value.pair.b)) {
+                    break;
+                }
+                binary_operation(e->sub_type);
+                break;
+            }
+            case C_LOCAL_TO_LOCAL:
+            case C_LIT_TO_LOCAL: {
+                Object* dst = Frame_Pointer - e->value.pair.b;
+                int op = e->sub_type - 0x21;
+                int32_t v;
+                bool is_int;
+                if (e->main_type == C_LIT_TO_LOCAL) {
+                    v = e->value.pair.a;
+                    is_int = true;
+                } else {
+                    Object* src = Frame_Pointer - e->value.pair.a;
+                    is_int = src->data_type == INT_TYPE && src->main_type != UNSET_OBJECT;
+                    v = src->value.i;
+                }
+                if (is_int) {
+                    if (op == 0) {
+                        if (dst->main_type == OWNED_OBJECT && dst->data_type >= STRING_TYPE) free_object(dst);
+                        dst->main_type = e->main_type == C_LIT_TO_LOCAL ? LITERAL_OBJECT : OWNED_OBJECT;
+                        dst->data_type = INT_TYPE;
+                        dst->value.i = v;
+                        break;
+                    }
+                    if (dst->main_type != UNSET_OBJECT && dst->data_type == INT_TYPE) {
+                        dst->value.i = op == 1 ? wrap_add(dst->value.i, v) : wrap_sub(dst->value.i, v);
+                        break;
+                    }
+                }
+                // The general path.
+                if (e->main_type == C_LIT_TO_LOCAL) {
+                    Object lit = {LITERAL_OBJECT, INT_TYPE, 0, {0}};
+                    lit.value.i = v;
+                    if (push_object(&lit)) break;
+                } else if (push_variable_value(Frame_Pointer - e->value.pair.a)) {
+                    break;
+                }
+                CodeEntry target = {C_ASSIGN, e->sub_type, {0}};
+                target.value.i = e->value.pair.b;
+                assign(e->sub_type, &target);
                 break;
             }
             default:
                 break;
+            }
+            continue;
+        check_leave:
+            // A block run by this entry raised the leave flag.
+            if (Leave_Flag && !err()) {
+                if (Return_Flag || Break_Flag) { Break_Flag = 1; return 1; }
+                if (Continue_Flag) return 1;
             }
         }
         // An error stopped the block. An error block handles intrinsic
@@ -788,7 +940,7 @@ static int run_entries(CodeEntry* block) {
             int code = err(), count = Error_Block_Count;
             Error_Block_Count++;
             Error_Code = 0;
-            execute_block(error_block);
+            run_block(error_block);
             if (Error_Block_Count == count) {
                 if (Leave_Flag || e->main_type == C_END) return 1;
                 continue;
@@ -805,7 +957,7 @@ static int run_entries(CodeEntry* block) {
 int execute_block(CodeEntry* block) {
     if (!block) { set_error(UNKNOWN_ERROR); return 1; }
     Active_Blocks++;
-    int r = run_entries(block);
+    int r = run_entries(block, block);
     if (--Active_Blocks == 0) release_graveyard();
     return r;
 }

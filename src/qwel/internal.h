@@ -15,7 +15,14 @@ enum : uint8_t {
     C_LITERAL = 8, C_BLOCK = 9, C_ASSIGN = 10, C_UNARY = 11, C_INT_UNARY = 12, C_GLOBAL = 13,
     C_RW_VARIABLE = 14, C_RO_VARIABLE = 15, C_RETURN = 16, C_BREAK = 17, C_CONTINUE = 18,
     C_EXCH = 19, C_COLON = 20, C_LOCAL_REF = 21, C_NAME_REF = 22, C_EXEC_ERROR_BLOCK = 23,
-    C_X_USER_BLOCK0 = 24, C_OWNED_STRING = 48
+    C_X_USER_BLOCK0 = 24, C_OWNED_STRING = 48,
+    // Fused entries the compiler makes from common sequences inside blocks
+    // and function bodies (value.pair); each behaves exactly like the
+    // entries it replaces.
+    C_LOCAL_LIT_OP = 40,      // local a, integer literal b, binary operator sub_type
+    C_LOCAL_LOCAL_OP = 41,    // local a, local b, binary operator sub_type
+    C_LOCAL_TO_LOCAL = 42,    // local a, then assignment sub_type to local b
+    C_LIT_TO_LOCAL = 43       // integer literal a, then assignment sub_type to local b
 };
 // Set in sub_type of a C_LOCAL or C_GLOBAL entry: move the value out of the
 // variable instead of copying it (the variable is reassigned right after;
@@ -28,6 +35,7 @@ struct CodeEntry {
     uint8_t sub_type;
     union {
         int32_t i;
+        struct { int32_t a, b; } pair;
         void* p;
         NameEntry* n;
         CodeEntry* block;
@@ -75,6 +83,15 @@ void release_function_body(NameEntry* e);
 void register_standard_types();
 void print_traceback(NameEntry* fn, Object* locals, int nlocals);
 void trace_out(const char* text);
+
+// Pops an integer without a call in the common case.
+inline bool pop_int_fast(int* v) {
+    if (Stack_Pointer > Stack && Stack_Pointer[-1].data_type == INT_TYPE) {
+        *v = (--Stack_Pointer)->value.i;
+        return true;
+    }
+    return pop_integer(v) == 0;
+}
 
 // ---------------------------------------------------------------- names
 

@@ -162,10 +162,12 @@ void insert_buffer_contents(Buffer* b) {
     push_spot();
     text_bob();
     push_mark();
+    Mark* pushed = CBuf->marks;
     text_eob();
+    // The copy consumes the mark pushed above, except when it refuses at
+    // once (a read-only c): then the mark must not stay behind in b.
     copy_region_to_buffer(c);
-    // The mark pushed to delimit the copy is not the user's: take it away.
-    pop_mark(0);
+    if (CBuf->marks == pushed) pop_mark(0);
     pop_spot();
     select_buffer(c);
     touch_window();

@@ -1,0 +1,379 @@
+// edit/editcmds.cpp -- typing, line breaking, deletion, kill_line, indentation,
+// trimming, quoting, save_buffers and the text intrinsics at the point.
+#include "edit/editcmds.h"
+
+#include "abbrev/abbrev.h"
+#include "display/window.h"
+#include "edit/buffer_hooks.h"
+#include "edit/motion.h"
+#include "edit/paragraph.h"
+#include "main/messages.h"
+#include "file/file_write.h"
+#include "main/stubs.h"
+#include "text/buffer.h"
+#include "text/insdel.h"
+#include "text/region.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace mox {
+
+int WRAP = 78;
+int WRAP_INDENTS = 0;
+int KILL_LINE_FEATURE = 1;
+int BLINK = 1;
+int C_INDENT = 3;
+int C_BRACE = 2;
+int C_BRA_NEWLINE = 1;
+
+// Set while a buffer's indent hook / newline-indent hook runs.
+static int Indent_Guard = 0;
+static int Newline_Indent_Guard = 0;
+
+static bool read_only() {
+    if (!(CBuf->flags & READ_ONLY)) return false;
+    error("Buffer is read only!");
+    return true;
+}
+
+// A line left holding only its newline gives its array back to the shared text.
+static void compact_line(Line* l) {
+    if (!l) return;
+    Line* save = CLine;
+    CLine = l;
+    compact_newline_line();
+    CLine = save;
+}
+
+// The typing and single-character deletion fast paths patch the screen
+// directly; they need the screen update's cached cursor column and the
+// console's cell operations. Until the display exists the ordinary path runs.
+static bool fast_path_applies() { return false; }
+
+// Typing a closing delimiter blinks its partner when the buffer's syntax table
+// says so and no key is waiting (syntax tables are not built yet).
+static void bracket_check(int) {}
+
+// ---- indentation -----------------------------------------------------------
+
+int line_indentation() {
+    if (!CLine) return 0;
+    int count = 0;
+    for (int i = 0; i < CLine->len; i++) {
+        int c = CLine->data[i];
+        if (c == ' ') count++;
+        else if (c == '\t' && TAB != 0) count = TAB * (count / TAB + 1);
+        else break;
+    }
+    return count;
+}
+
+void indent_line_to(int c) {
+    if (line_indentation() == c) return;
+    Point = 0;
+    trim_whitespace();
+    if (c >= 0) whitespace(c);
+}
+
+// ---- commands ---------------------------------------------------------------
+
+int newline() {
+    if (read_only()) return 1;
+    if (CBuf == Mini_Buffer) return exit_mini();
+    if (Point == 0 && CLine->prev && CLine->len > 1) {
+        // Break at the end of the line above, so that this line object keeps
+        // its text and everything that refers to it.
+        push_spot();
+        CLine = CLine->prev;
+        LineNum--;
+        eol();
+        split_line();
+        ins('\n');
+        compact_line(CLine->next);
+        pop_spot();
+        return 1;
+    }
+    split_line();
+    ins('\n');
+    compact_line(CLine);
+    compact_line(CLine->next);
+    Point--;
+    right(1);
+    return 1;
+}
+
+int newline_and_indent() {
+    if (Newline_Indent_Guard) return -1;
+    if (CBuf->newline_indent_hook) {
+        Newline_Indent_Guard = 1;
+        call_buffer_hook(CBuf->newline_indent_hook);
+        Newline_Indent_Guard = 0;
+    } else {
+        newline();
+        indent_line();
+    }
+    return 1;
+}
+
+int indent_line() {
+    if (Indent_Guard) return -1;
+    if (CBuf->indent_hook) {
+        Indent_Guard = 1;
+        call_buffer_hook(CBuf->indent_hook);
+        Indent_Guard = 0;
+        return 1;
+    }
+    if (read_only()) return 1;
+    if (CLine == CBuf->first_line) return 0;
+    push_spot();
+    CLine = CLine->prev;
+    LineNum--;
+    int indent = line_indentation();
+    CLine = CLine->next;
+    LineNum++;
+    indent_line_to(indent);
+    pop_spot();
+    // A point inside the leading whitespace moves just past it.
+    if (what_column() <= indent + 1) {
+        Point = 0;
+        skip_white();
+    }
+    return 1;
+}
+
+int trim_whitespace() {
+    if (read_only()) return 1;
+    if (!CLine || CLine->len == 0) return 1;
+    const unsigned char* d = CLine->data;
+    int len = CLine->len;
+    int p = Point < len ? Point : len - 1;
+    if (p > 0 && d[p] == '\n' && CBuf != Mini_Buffer) p--;
+    while (p > 0 && (d[p] == ' ' || d[p] == '\t')) p--;
+    // Having moved off the point onto a byte that is not blank: the run
+    // starts just after it.
+    if (p != Point && d[p] != ' ' && d[p] != '\t') p++;
+    int n = 0;
+    while (p + n < len && (d[p + n] == ' ' || d[p + n] == '\t')) n++;
+    Point = p;
+    if (n) delete_chars(n);
+    return 1;
+}
+
+int eol_cmd() {
+    eol();
+    if (!(CBuf->flags & READ_ONLY)) trim_whitespace();
+    return 1;
+}
+
+int kill_line() {
+    if (read_only()) return 1;
+    if (eobp()) {
+        error("End Of Buffer.");
+        return 0;
+    }
+    push_mark();
+    push_spot();
+    int p = Point;
+    eol();
+    int n = Point - p;
+    bool from_front = false;
+    if ((p == 0 && KILL_LINE_FEATURE) || n == 0) {
+        if (p == 0 && CLine->prev && CLine->next) {
+            right(1);
+            from_front = true;
+        } else {
+            n += right(1);
+        }
+    }
+    if (Last_Command_Function == reinterpret_cast<const void*>(&kill_line) && Paste_Buffer)
+        copy_region_to_buffer(Paste_Buffer);
+    else
+        copy_region();
+    pop_spot();
+    if (from_front) {
+        // Delete from the end of the line above: the previous newline and this
+        // line's text go, this line's own newline stays.
+        left(1);
+        delete_chars(n + 1);
+        right(1);
+    } else {
+        delete_chars(n);
+    }
+    return 1;
+}
+
+int delete_char_cmd() {
+    if (read_only()) return 1;
+    if (eobp()) {
+        error("End Of Buffer.");
+        return 0;
+    }
+    if (fast_path_applies()) return 0;
+    int back = 0;
+    if (Point == 0 && CLine->len == 1 && CLine->data[0] == '\n') back = left(1);
+    del();
+    right(back);
+    return 1;
+}
+
+int backward_delete_char() {
+    if (read_only()) return 1;
+    if (bobp()) {
+        error("Top Of Buffer.");
+        return 0;
+    }
+    if (Point == 0) {
+        left(1);
+        return delete_char_cmd();
+    }
+    left(1);
+    del();
+    return 1;
+}
+
+int backward_delete_char_untabify() {
+    if (read_only()) return 1;
+    if (Point != 0 && !bobp() && CLine->data[Point - 1] == '\t' && TAB != 0) {
+        int c = what_column() - 1;
+        left(1);
+        del();
+        insert_char_n(' ', c - what_column());
+        return 1;
+    }
+    return backward_delete_char();
+}
+
+int self_insert_cmd() {
+    if (read_only()) return 1;
+    int ch = LAST_CHAR & 0xFF;
+    if (ch == '\n') return newline();
+    if (CBuf->flags & ABBREV_MODE) expand_abbrev(ch);
+    if ((CBuf->flags & OVERWRITE_MODE) && !eolp()) del();
+    if ((ch == ' ' || Point >= WRAP) && (CBuf->modes & 1) && what_column() > WRAP) {
+        ins(ch);
+        // The point follows the typed text onto the new line.
+        push_spot();
+        wrap_line(0);
+        pop_spot();
+        if (WRAP_INDENTS) indent_line();
+        if (CBuf->wrap_hook) call_buffer_hook(CBuf->wrap_hook);
+        return 1;
+    }
+    ins(ch);
+    bracket_check(ch);
+    return 1;
+}
+
+int quoted_insert() {
+    int saved_error = Error_Code;
+    if (read_only()) return 1;
+    if (Error_Message[0] || Keyboard_Quit) return 0;
+    int ch;
+    if (Prefix_Argument) {
+        ch = *Prefix_Argument & 0xFF;
+        Prefix_Argument = nullptr;
+    } else {
+        Sequence_Pending = 1;
+        ch = getkey() & 0xFF;
+        Sequence_Pending = 0;
+    }
+    // An abort character read here is inserted, not taken as an error.
+    Error_Code = saved_error;
+    if (CBuf == Mini_Buffer && ch == '\n') {
+        ins(ch);
+        return 1;
+    }
+    Keyboard_Quit = 0;
+    insert_char_n(ch, 1);
+    bracket_check(ch);
+    return 1;
+}
+
+// ---- save_buffers ------------------------------------------------------------
+
+static int default_read_answer() { return read_key(); }
+static int default_ask_again(const char* prompt) { return get_yes_no(prompt); }
+static int default_write_buffer() { return save_file_with_backup(CBuf->dir, CBuf->file); }
+
+Save_Buffers_Ops Save_Ops = {
+    .read_answer = default_read_answer,
+    .ask_again = default_ask_again,
+    .write_buffer = default_write_buffer,
+};
+
+// Writes b (widened) to its file; -1 when writing failed.
+static int save_one(Buffer* b) {
+    Buffer* current = CBuf;
+    select_buffer(b);
+    while (widen_buffer(CBuf)) {}
+    int r = Save_Ops.write_buffer();
+    select_buffer(current);
+    if (r < 0) return -1;
+    b->flags &= ~BUFFER_MODIFIED;
+    b->flags |= AUTOSAVE_FILE;
+    b->hits = 0;
+    return 1;
+}
+
+int save_buffers() {
+    Buffer* start = CBuf;
+    Buffer* b = start;
+    do {
+        Buffer* next = b->next;
+        if ((b->flags & BUFFER_MODIFIED) && b->file[0]) {
+            int yes = 1;
+            if (!(b->flags & SAVE_NO_ASK)) {
+                flush(format_message("Buffer %s not saved. Save it? (y/n)", b->name).c_str());
+                int c = Save_Ops.read_answer();
+                if (c == 'y' || c == 'Y') yes = 1;
+                else if (c == 'n' || c == 'N') yes = 0;
+                else {
+                    if (Keyboard_Quit) return -1;
+                    beep();
+                    int r = Save_Ops.ask_again(format_message("Buffer %s not saved. Save it", b->name).c_str());
+                    if (r != 0 && r != 1) return -1;
+                    yes = r;
+                }
+            }
+            if (yes && save_one(b) < 0) return -1;
+        }
+        b = next;
+    } while (b != start);
+    message(" ");
+    return 1;
+}
+
+// ---- text intrinsics ---------------------------------------------------------
+
+void insert_intrinsic(const char* s) {
+    if (read_only()) return;
+    insert_string(s);
+}
+
+int what_char() {
+    if (!CLine || Point >= CLine->len) return 0;
+    return CLine->data[Point];
+}
+
+std::string count_chars() {
+    long total = 0, position = 1;
+    for (Line* l = CBuf->first_line; l; l = l->next) {
+        if (l == CLine) position = total + Point + 1;
+        total += l->len;
+    }
+    int c = eobp() ? 0 : what_char();
+    char buf[70];
+    snprintf(buf, sizeof buf, "'@'=%d/0x%x/%#o, point %lu of %lu", c, c, c,
+             static_cast<unsigned long>(position), static_cast<unsigned long>(total));
+    if (c) buf[1] = static_cast<char>(c);
+    else buf[0] = '^';
+    return std::string(buf);
+}
+
+void setmode(const char* name, int modes) {
+    CBuf->modes = modes;
+    snprintf(CBuf->mode_name, sizeof CBuf->mode_name, "%.12s", name);
+}
+
+} // namespace mox

@@ -1,0 +1,74 @@
+// edit/motion.h -- moving the editing point: the primitive motions (also
+// script intrinsics; they never report errors), display columns, character
+// skipping, and the keyboard motion commands with their goal column.
+#pragma once
+
+namespace mox {
+
+// ---- state -----------------------------------------------------------------
+
+extern int Goal_Column;       // display column vertical motion keeps (from 1)
+extern int DISPLAY_EIGHT_BIT; // bytes from max(this, 128) show as themselves when > 0
+extern int MOX_CSI;           // when > 0, byte (MOX_CSI & 255) is shown with the next byte
+extern int Current_Column;    // the last column what_column computed
+
+// ---- display columns -------------------------------------------------------
+
+// Display class of byte c (0: hidden with the next byte, 1..3: columns taken;
+// class 2 for a TAB means "to the next tab stop"). The table is rebuilt when
+// the settings it was built from change.
+int byte_display_class(int c);
+int what_column();               // display column of Point, from 1
+void point_to_column(int col);   // Point onto the byte at that column of CLine
+int goto_column_best_try(int c); // column c, or the end of a shorter line; the column reached
+void goto_column(int c);         // column c, padding a short line with whitespace
+void whitespace(int n);          // TABs and blanks spanning n columns
+
+// ---- primitive motions -----------------------------------------------------
+
+void bob();
+void eob();
+void bol();
+void eol();
+int bobp();
+int eobp();
+int bolp();
+int eolp();
+int eol_offset();   // where eol() would put the point
+int up(int n);      // lines moved
+int down(int n);
+int left(int n);    // characters moved (a line break counts as one)
+int right(int n);
+
+// ---- character sets and skipping -------------------------------------------
+
+// A 256-entry membership table built from a set such as "a-z_" or "^ \t".
+struct Char_Set {
+    unsigned char in[256];
+};
+// Sets of skip_chars: ranges with "-", a leading "^" for the complement (the
+// newline is then never a member), a leading "\" dropped.
+void parse_char_set(const char* spec, Char_Set* set);
+void skip_char_set(const Char_Set* set);   // forward, across lines
+void bskip_char_set(const Char_Set* set);  // backward, across lines
+void skip_white();
+void skip_chars(const char* spec);
+void bskip_chars(const char* spec);
+int looking_at(const char* s);
+int buffer_visible(const char* name);
+
+// ---- commands ---------------------------------------------------------------
+
+int beg_of_buffer();
+int end_of_buffer();
+int beg_of_line();
+int previous_char_cmd();
+int next_char_cmd();
+int previous_line_cmd();
+int next_line_cmd();
+int page_up();
+int page_down();
+int scroll_left();
+int scroll_right();
+
+} // namespace mox
