@@ -8,6 +8,7 @@
 #include "main/messages.h"
 #include "main/mox_intrinsics.h"
 #include "qwel/array.h"
+#include "qwel/regex.h"
 #include "text/buffer.h"
 #include "text/insdel.h"
 #include "text/line.h"
@@ -132,6 +133,7 @@ int init_interpreter() {
     Open_Hook = open_source;
     Close_Hook = close_source;
     Clear_Error_Hook = clear_error_hook;
+    Regexp_Abort_Flag = &Keyboard_Quit;  // the abort key stops a long pattern match
     return 1;
 }
 
