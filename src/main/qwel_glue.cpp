@@ -10,6 +10,7 @@
 #include "edit/xform.h"
 #include "qwel/array.h"
 #include "qwel/array.h"
+#include "qwel/regex.h"
 #include "text/buffer.h"
 #include "text/insdel.h"
 #include "text/line.h"
@@ -140,6 +141,7 @@ int init_interpreter() {
     Open_Hook = open_source;
     Close_Hook = close_source;
     Clear_Error_Hook = clear_error_hook;
+    Regexp_Abort_Flag = &Keyboard_Quit;  // the abort key stops a long pattern match
     return 1;
 }
 
