@@ -423,7 +423,10 @@ int call_function(NameEntry* fn) {
         }
     }
     if (err() && Traceback) print_traceback(fn, Frame_Pointer, n);
-    for (int i = 0; i < n; i++) free_object(Frame_Pointer - i);
+    for (int i = 0; i < n; i++) {
+        Object* v = Frame_Pointer - i;
+        if (v->main_type == OWNED_OBJECT && v->data_type >= STRING_TYPE) free_object(v);
+    }
     Frame_Pointer -= n;
 done:
     Return_Flag = Break_Flag = Leave_Flag = Continue_Flag = 0;
