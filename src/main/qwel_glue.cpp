@@ -10,6 +10,7 @@
 #include "edit/xform.h"
 #include "qwel/array.h"
 #include "qwel/array.h"
+#include "qwel/regex.h"
 #include "text/buffer.h"
 #include "text/insdel.h"
 #include "text/line.h"
@@ -151,6 +152,7 @@ int init_interpreter() {
     Close_Hook = close_source;
     Clear_Error_Hook = clear_error_hook;
     Assign_Hook = assign_hook;
+    Regexp_Abort_Flag = &Keyboard_Quit;  // the abort key stops a long pattern match
     return 1;
 }
 
