@@ -16,7 +16,7 @@ namespace qwel {
 const std::atomic<int>* Regexp_Abort_Flag = nullptr;
 bool Regexp_Memo_Enabled = true;
 long Regexp_Budget_Base = 4000000;
-long Regexp_Budget_Per_Byte = 32;
+long Regexp_Budget_Per_Byte = 24;
 
 // ---- code items -------------------------------------------------------------
 
