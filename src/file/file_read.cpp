@@ -116,7 +116,8 @@ int read_file(const char* name) {
     if (Buffer* b = find_file_buffer(path)) {
         int answer = 0;
         if (filechgondsk(path))
-            answer = Read_From_Disk_Question ? Read_From_Disk_Question("File changed on disk.  Read From Disk") : 1;
+            answer = (Read_From_Disk_Question ? Read_From_Disk_Question : ask_yes_no)(
+                "File changed on disk.  Read From Disk");
         if (answer != 0) {   // yes, or an aborted question
             if (Error_Message[0]) return 1;
             int line = b->linenum;
