@@ -25,6 +25,13 @@ static long peak_rss_kb() {
     return ru.ru_maxrss;
 }
 
+static double cpu_seconds() {
+    struct rusage ru;
+    getrusage(RUSAGE_SELF, &ru);
+    return static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
+           static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+}
+
 static int run(const std::string& path) {
     int fd = open(path.c_str(), O_RDONLY);
     if (fd < 0) { perror(path.c_str()); return 1; }
@@ -33,18 +40,28 @@ static int run(const std::string& path) {
     Buffer* b = make_buffer();
     select_buffer(b);
     long rss0 = peak_rss_kb();
+    double c0 = cpu_seconds();
     auto t0 = std::chrono::steady_clock::now();
     read_fd_into_buffer(fd);
     auto t1 = std::chrono::steady_clock::now();
+    double cpu = cpu_seconds() - c0;
     close(fd);
     long rss1 = peak_rss_kb();
     double secs = std::chrono::duration<double>(t1 - t0).count();
+    int lines = Max_LineNum;
+    // Releasing the whole buffer frees every line record and array.
+    select_buffer(find_buffer("*scratch*"));
+    auto t2 = std::chrono::steady_clock::now();
+    delete_buffer(b);
+    auto t3 = std::chrono::steady_clock::now();
+    double free_secs = std::chrono::duration<double>(t3 - t2).count();
     double mb = static_cast<double>(size) / 1e6;
     double target_mb = 2 * mb + 32;
     double used_mb = static_cast<double>(rss1) * 1024 / 1e6;
-    printf("%-18s %9.1f MB %9d lines  %7.3f s  peak RSS %7.1f MB (growth %7.1f MB, target < %.1f MB)\n",
-           path.substr(path.rfind('/') + 1).c_str(), mb, Max_LineNum, secs, used_mb,
-           static_cast<double>(rss1 - rss0) * 1024 / 1e6, target_mb);
+    printf("%-18s %6.1f MB %8d lines  build %6.3f s (cpu %6.3f s)  peak RSS %6.1f MB (growth %6.1f MB, "
+           "target < %.1f MB)  delete %6.3f s\n",
+           path.substr(path.rfind('/') + 1).c_str(), mb, lines, secs, cpu, used_mb,
+           static_cast<double>(rss1 - rss0) * 1024 / 1e6, target_mb, free_secs);
     return 0;
 }
 

@@ -5,8 +5,9 @@
 //   file_bench readwrite FILE OUT   read it, then write the buffer to OUT
 //   file_bench peer PROGRAM ARGS... run a peer program (stdin /dev/null)
 //
-// Each prints "name ms peak_kb" lines: wall time and peak resident memory of
-// this process (or of the peer).
+// Each prints "name wall_ms cpu_ms peak_kb" lines: wall time, processor time
+// (user + system) and peak resident memory of this process (or of the peer).
+// On a busy machine the processor time is the steadier figure.
 #include "file/file_read.h"
 #include "file/file_write.h"
 #include "main/messages.h"
@@ -29,6 +30,16 @@ static double now_ms() {
     return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
 }
 
+static double cpu_ms(const rusage& ru) {
+    return (ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) * 1e3 + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e3;
+}
+
+static double self_cpu_ms() {
+    rusage ru;
+    getrusage(RUSAGE_SELF, &ru);
+    return cpu_ms(ru);
+}
+
 static long peak_kb() {
     rusage ru;
     getrusage(RUSAGE_SELF, &ru);
@@ -48,7 +59,7 @@ static int peer(char** argv) {
     int st;
     rusage ru;
     wait4(pid, &st, 0, &ru);
-    printf("peer %.1f %ld\n", now_ms() - t0, ru.ru_maxrss);
+    printf("peer %.1f %.1f %ld\n", now_ms() - t0, cpu_ms(ru), ru.ru_maxrss);
     return WIFEXITED(st) ? WEXITSTATUS(st) : 1;
 }
 
@@ -63,14 +74,13 @@ int main(int argc, char** argv) {
     name_first_buffer();
     give_first_line();
 
-    double t0 = now_ms();
+    double t0 = now_ms(), c0 = self_cpu_ms();
     if (read_file(argv[2]) != 1 || Error_Code) { fprintf(stderr, "read failed\n"); return 1; }
-    double t1 = now_ms();
-    printf("read %.1f %ld\n", t1 - t0, peak_kb());
+    printf("read %.1f %.1f %ld\n", now_ms() - t0, self_cpu_ms() - c0, peak_kb());
     if (!strcmp(argv[1], "readwrite") && argc >= 4) {
-        double t2 = now_ms();
+        double t2 = now_ms(), c2 = self_cpu_ms();
         if (write_buffer(argv[3]) != 1) { fprintf(stderr, "write failed\n"); return 1; }
-        printf("write %.1f %ld\n", now_ms() - t2, peak_kb());
+        printf("write %.1f %.1f %ld\n", now_ms() - t2, self_cpu_ms() - c2, peak_kb());
     }
     fflush(stdout);
     _exit(0);   // the buffer is not freed line by line: that is not measured

@@ -2,23 +2,25 @@
 #include "edit/buffer_hooks.h"
 
 #include "main/messages.h"
+#include "qwel/qwel.h"
 #include "text/buffer.h"
 
 #include <cstring>
 
 namespace mox {
 
-void* lookup_script_function(const char*) { return nullptr; }
+void* lookup_script_function(const char* name) { return qwel::get_function(name); }
 
 int call_buffer_hook(void* fn) {
     if (!fn || Error_Code) return 0;
+    qwel::call_function(static_cast<qwel::NameEntry*>(fn));
     return Error_Code == 0;
 }
 
 int call_buffer_hook_int(void* fn, int* result) {
     *result = 0;
-    if (!fn || Error_Code) return 0;
-    return 0;
+    if (!call_buffer_hook(fn)) return 0;
+    return qwel::pop_integer(result) == 0;
 }
 
 void set_buffer_hook(const char* hook, const char* fname) {

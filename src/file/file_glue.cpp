@@ -1,10 +1,11 @@
 // file/file_glue.cpp -- the file layer's calls into other subsystems (see
-// file_glue.h). Where the real operation is not built yet, the least that
-// does the designed thing lives here.
+// file_glue.h).
 #include "file/file_glue.h"
 
 #include "display/window.h"
+#include "edit/motion.h"
 #include "main/messages.h"
+#include "main/stubs.h"
 #include "qwel/qwel.h"
 #include "text/buffer.h"
 #include "text/buflist.h"
@@ -33,36 +34,18 @@ int run_hook_for_string(const char* name, const char* a, const char* b, char** o
     return 1;
 }
 
-// ---- motion and regions ---------------------------------------------------
+int ask_yes_no(const char* prompt) { return get_yes_no(prompt); }
 
-void goto_beginning_of_buffer() { text_bob(); }
-void goto_end_of_buffer() { text_eob(); }
+// ---- motion ---------------------------------------------------------------
 
-// check_region: text/region.cpp.
+void goto_beginning_of_buffer() { bob(); }
+void goto_end_of_buffer() { eob(); }
 
 // ---- buffers and windows --------------------------------------------------
 
-void kill_buffer(Buffer* b) {
-    Buffer* r = other_buffer(b);
-    if (CBuf == b) select_buffer(r);
-    if (MWindow) {
-        Window* cur = MWindow;
-        Window* w = cur;
-        do {
-            if (w->buffer == b) {
-                MWindow = w;
-                window_set_buffer(r);
-            }
-            w = w->next;
-        } while (w != cur);
-        MWindow = cur;
-    }
-    delete_buffer(b);
-}
+void kill_buffer(Buffer* b) { delbuf(b->name); }
 
-void set_previous_buffer(Buffer* b) {
-    if (b && b->name[0] != ' ') Previous_Buffer = b;
-}
+void set_previous_buffer(Buffer* b) { Previous_Buffer = b; }
 
 void show_current_buffer() { window_set_buffer(CBuf); }
 

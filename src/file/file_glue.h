@@ -1,7 +1,6 @@
-// file/file_glue.h -- what the file layer needs from subsystems that are
-// built elsewhere (the interpreter's hooks, motion, regions, the buffer list,
-// windows), in one place, so that each has exactly one call site to change
-// when the real operation lands.
+// file/file_glue.h -- what the file layer needs from other subsystems (the
+// interpreter's hooks, the minibuffer's question, motion, the buffer list,
+// windows), in one place.
 #pragma once
 
 namespace mox {
@@ -15,12 +14,12 @@ int run_hook_with_strings(const char* name, const char* a, const char* b);
 // null when the hook left none.
 int run_hook_for_string(const char* name, const char* a, const char* b, char** out);
 
+// The minibuffer's yes/no question: 1 yes, 0 no, -1 aborted.
+int ask_yes_no(const char* prompt);
+
 void goto_beginning_of_buffer(); // bob
 void goto_end_of_buffer();       // eob
-// Put the point at the later end of the region (pushing a spot first when
-// `push`); "Set mark first." and 0 without a mark.
-int check_region(int push);
-// Kill a buffer that is not modified (delbuf without its question).
+// Kill a buffer that is not modified (delbuf asks no question then).
 void kill_buffer(Buffer* b);
 void set_previous_buffer(Buffer* b);
 void show_current_buffer();      // the current window shows CBuf

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <exception>
 
 namespace mox {
 
@@ -33,13 +34,26 @@ int open_file(const char* name, int mode) {
 
 // ---- reading whole files --------------------------------------------------
 
+// When the text store runs out of memory part way through a read, the lines
+// read so far stay; the last of them gives up its newline so that the buffer
+// keeps the rule that its last line has none (this needs no allocation).
+struct Last_Line_Keeper {
+    ~Last_Line_Keeper() {
+        if (std::uncaught_exceptions() && CBuf && CLine && CLine == CBuf->last_line &&
+            CLine->len > 0 && CLine->data[CLine->len - 1] == '\n')
+            CLine->len--;
+    }
+};
+
 int read_stream_into_buffer(int handle) {
     if (Error_Code) return -1;
     Line_Reader* r = make_reader(handle, STREAM_BLOCK, Translation_Mode);
     if (!r) return -1;
+    Reader_Freer owner{r};
+    Last_Line_Keeper keeper;
     int len;
     char* line = read_line(r, &len);
-    if (!line) { free_reader(r); return 0; }
+    if (!line) return 0;
     remake_line(len);
     memcpy(CLine->data, line, (size_t)len);
     CLine->len = len;
@@ -57,16 +71,19 @@ int read_stream_into_buffer(int handle) {
     }
     if (r->crlf_seen) CBuf->flags |= CRLF_FILE;
     else CBuf->flags &= ~CRLF_FILE;
-    free_reader(r);
     return n;
 }
 
 int read_file_into_buffer(const char* path) {
     int h = open_file(path, 0);
     if (h < 0) return sys_file_status(path, nullptr) == FS_MISSING ? -1 : -2;
-    int n = read_stream_into_buffer(h);
-    sys_close(h);
+    int n;
+    {
+        struct Closer { int h; ~Closer() { sys_close(h); } } closer{h};
+        n = read_stream_into_buffer(h);
+    }
     // The last line of a buffer never has a newline.
+    Last_Line_Keeper keeper;
     goto_end_of_buffer();
     if (CLine->len > 0 && CLine->data[CLine->len - 1] == '\n') add_line_after(2);
     Translation_Mode = 1;
@@ -99,7 +116,8 @@ int read_file(const char* name) {
     if (Buffer* b = find_file_buffer(path)) {
         int answer = 0;
         if (filechgondsk(path))
-            answer = Read_From_Disk_Question ? Read_From_Disk_Question("File changed on disk.  Read From Disk") : 1;
+            answer = (Read_From_Disk_Question ? Read_From_Disk_Question : ask_yes_no)(
+                "File changed on disk.  Read From Disk");
         if (answer != 0) {   // yes, or an aborted question
             if (Error_Message[0]) return 1;
             int line = b->linenum;
@@ -163,9 +181,8 @@ int insert_from_reader(Line_Reader* r) {
 int insert_file(const char* name) {
     Line_Reader* r = open_reader(name, 0, Translation_Mode);
     if (!r) return -1;
-    int n = insert_from_reader(r);
-    close_reader(r);
-    return n;
+    Reader_Closer owner{r};
+    return insert_from_reader(r);
 }
 
 int insert_file_cmd_with(const char* name) {

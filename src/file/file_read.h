@@ -10,9 +10,9 @@ struct Buffer;
 
 extern int Translation_Mode;   // 1 text (default), 2 binary; for the next read or region write
 
-// Asked when a visited file changed on disk: returns 1 for yes, 0 for no,
-// -1 when the question was aborted. The minibuffer installs its get_yes_no
-// here; until then (and in batch runs without it) the answer is "yes".
+// Asks "File changed on disk.  Read From Disk" when a visited file changed
+// on disk: 1 yes, 0 no, -1 aborted. Null (the default) asks with the
+// minibuffer's get_yes_no; tests put their own answer here.
 extern int (*Read_From_Disk_Question)(const char* prompt);
 
 // Open `name`: mode 0 read, 1 write (safe rewrite), 2 append. Directories and

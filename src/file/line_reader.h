@@ -29,4 +29,15 @@ void close_reader(Line_Reader* r);
 // Free the reader and leave its handle open.
 void free_reader(Line_Reader* r);
 
+// Owners that release a reader (and close its handle, for Reader_Closer) when
+// the text store's allocation failure unwinds through a read.
+struct Reader_Freer {
+    Line_Reader* r;
+    ~Reader_Freer() { free_reader(r); }
+};
+struct Reader_Closer {
+    Line_Reader* r;
+    ~Reader_Closer() { close_reader(r); }
+};
+
 } // namespace mox

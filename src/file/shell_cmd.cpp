@@ -15,13 +15,15 @@ int run_shell_cmd(const char* command) {
     if (Secure_Mode) { error("Access denied."); return -1; }
     Process p;
     if (!open_process(command, 'r', &p)) { error("Unable to open process."); return -1; }
+    // The command is waited for however the insertion ends.
+    struct Waiter { Process* p; ~Waiter() { close_process(p); } } waiter{&p};
     // Binary mode: no carriage return is taken out of the command's output.
     Line_Reader* r = make_reader(p.fd, 0, 2);
     if (!r) {
         error("Malloc Error.");
     } else {
+        Reader_Freer owner{r};
         insert_from_reader(r);
-        free_reader(r);
     }
     return close_process(&p);
 }

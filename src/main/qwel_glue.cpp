@@ -3,9 +3,14 @@
 // reads script files and buffers, and the calls start-up and the main loop use.
 #include "main/qwel_glue.h"
 
+#include "edit/xform.h"
 #include "main/library.h"
 #include "main/messages.h"
 #include "main/mox_intrinsics.h"
+#include "edit/xform.h"
+#include "qwel/array.h"
+#include "qwel/array.h"
+#include "qwel/regex.h"
 #include "text/buffer.h"
 #include "text/insdel.h"
 #include "text/line.h"
@@ -67,13 +72,15 @@ static char* library_reader(LoadContext* ctx) {
     return ctx->buffer;
 }
 
+// The buffer's last visible line travels in ctx->position, so a script that
+// switches buffers while it is evaluated does not change what is read.
 static char* buffer_reader(LoadContext* ctx) {
     Line* l = static_cast<Line*>(ctx->client);
     if (!l) return nullptr;
     int n = l->len < 255 ? l->len : 255;
     memcpy(ctx->buffer, l->data, static_cast<size_t>(n));
     ctx->buffer[n] = 0;
-    ctx->client = l == CBuf->last_line ? nullptr : l->next;
+    ctx->client = l == reinterpret_cast<Line*>(ctx->position) ? nullptr : l->next;
     return ctx->buffer;
 }
 
@@ -95,7 +102,10 @@ static int open_source(LoadContext* ctx) {
     if (ctx->type == BUFFER_SOURCE) {
         ctx->buffer = static_cast<char*>(malloc(512));
         if (!ctx->buffer) { Error_Code = MALLOC_ERROR; return 9; }
-        ctx->client = CBuf ? CBuf->first_line : nullptr;
+        // The source is the buffer given as the load's name, else the current one.
+        const Buffer* b = ctx->name ? reinterpret_cast<const Buffer*>(ctx->name) : CBuf;
+        ctx->client = b ? b->first_line : nullptr;
+        ctx->position = b ? reinterpret_cast<char*>(b->last_line) : nullptr;
         ctx->read_line = buffer_reader;
         return 0;
     }
@@ -123,12 +133,15 @@ int init_interpreter() {
     Trace_Hook = trace_output;
     int ok = init_qwel();
     ok = ok && add_intrinsic_table_parts(Mox_Table_Parts, Mox_Table_Part_Count, "Mox");
+    ok = ok && make_intrinsic_array("TRANSLATE_ARRAY", Translate_Table, 'c', 1, 256, 0, 0, ARRAY_BORROWED);
+    ok = ok && make_intrinsic_array("TRANSLATE_ARRAY", Translate_Table, 'c', 1, 256, 0, 0, ARRAY_BORROWED);
     ok = ok && register_user_mark_type();
     if (!ok || Error_Code) return 0;
     Error_Hook = error_output;
     Open_Hook = open_source;
     Close_Hook = close_source;
     Clear_Error_Hook = clear_error_hook;
+    Regexp_Abort_Flag = &Keyboard_Quit;  // the abort key stops a long pattern match
     return 1;
 }
 

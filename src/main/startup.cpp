@@ -2,6 +2,7 @@
 #include "main/startup.h"
 
 #include "display/window.h"
+#include "file/file_read.h"
 #include "main/library.h"
 #include "main/messages.h"
 #include "main/qwel_glue.h"
@@ -87,7 +88,7 @@ void init_interpreter_step() {
 
 void select_first_mode() { select_mode_from_file(); }
 
-// The simple reader used until the file layer's stream reader lands.
+// Inserts everything read from fd at the point (used by the text-store benchmark).
 void read_fd_into_buffer(int fd) {
     char buf[65536];
     for (;;) {
@@ -110,6 +111,14 @@ void read_standard_input() {
         select_buffer(b);
     }
     read_stream_into_buffer(0);
+    // The last line of a buffer has no newline: text that ends in one gets
+    // an empty last line.
+    Line* last = CBuf->last_line;
+    if (last->len > 0 && last->data[last->len - 1] == '\n') {
+        CLine = last;
+        LineNum = Max_LineNum;
+        add_line_after(1);
+    }
     text_bob();
     // The keyboard keeps working: standard input now comes from the error
     // stream's device.

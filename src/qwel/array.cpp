@@ -315,18 +315,92 @@ static void init_char_array_intrinsic() {
 
 // ---- sorting -----------------------------------------------------------------------------
 
-// One comparison: pushes the elements entries x and y designate (x first),
-// calls the script function and pops its verdict. 1: x sorts before y;
-// 0: not; -1: failure (error pending).
-static int sorts_before(const Array* a, NameEntry* fn, int x, int y) {
-    push_array_element(a, x - 1);
-    push_array_element(a, y - 1);
+// The heap holds, for numeric arrays, each index together with a copy of the
+// value it designates, so a comparison reads two neighbouring heap entries
+// instead of two random places of the array (the sort is bound by memory
+// latency otherwise). The comparison function therefore sees the values the
+// array held when the sort began. Strings and instances are pushed from the
+// array itself.
+struct SortEntry {
+    int32_t index;  // 1-based position in the array
+    int32_t i;      // INT_ELEMENT, CHAR_ELEMENT value
+    double f;       // FLOAT_ELEMENT value
+};
+
+static void push_entry(const Array* a, const SortEntry& e) {
+    switch (a->type) {
+    case INT_ELEMENT: case CHAR_ELEMENT: push_integer(e.i); return;
+    case FLOAT_ELEMENT: push_float(e.f); return;
+    }
+    push_array_element(a, e.index - 1);
+}
+
+// One comparison: pushes the elements of x and y (x first), calls the script
+// function and pops its verdict. 1: x sorts before y; 0: not; -1: failure
+// (error pending).
+static int sorts_before(const Array* a, NameEntry* fn, const SortEntry& x, const SortEntry& y) {
+    push_entry(a, x);
+    push_entry(a, y);
     if (Error_Code != 0) return -1;
     call_function(fn);
     if (Error_Code != 0) return -1;
     int verdict;
     if (pop_integer(&verdict)) return -1;
     return verdict != 0;
+}
+
+// The in-place heapsort on positions 1..n of ra (ra[0] unused): the heap is
+// built from position n / 2 + 1 downwards, then the root is moved to the end
+// repeatedly. Each element sinks "bottom-up": first down the path of the
+// children that sort later to a leaf (one comparison per level), then back up
+// to the deepest node it sorts before. That places every element exactly where
+// the textbook sift-down (two comparisons per level) places it, for any
+// comparison that orders consistently, with about half the script calls.
+// Returns false when a comparison failed.
+static bool heapsort(const Array* a, NameEntry* fn, SortEntry* ra, int n) {
+    if (n < 2) return true;
+    int l = (n >> 1) + 1, ir = n;
+    for (;;) {
+        SortEntry rra;
+        if (l > 1) {
+            rra = ra[--l];
+        } else {
+            rra = ra[ir];
+            ra[ir] = ra[1];
+            if (--ir == 1) { ra[1] = rra; return true; }
+        }
+        // Down to a leaf along the later-sorting children.
+        int j = l;
+        while (2 * j <= ir) {
+            int c = 2 * j;
+            // Fetch the next level while the script compares: the heap is
+            // bigger than the cache.
+            if (4 * j <= ir) __builtin_prefetch(&ra[4 * j]);
+            if (c < ir) {
+                int later = sorts_before(a, fn, ra[c], ra[c + 1]);
+                if (later < 0) return false;
+                c += later;
+            }
+            j = c;
+        }
+        // Up to the deepest node the element sorts before.
+        while (j > l) {
+            int c = sorts_before(a, fn, rra, ra[j]);
+            if (c < 0) return false;
+            if (c) break;
+            j >>= 1;
+        }
+        // Move the path from l down to j up one level; the element goes to j.
+        int depth = 0;
+        for (int k = j; k > l; k >>= 1) depth++;
+        int hole = l;
+        for (int d = depth - 1; d >= 0; d--) {
+            int next = j >> d;
+            ra[hole] = ra[next];
+            hole = next;
+        }
+        ra[hole] = rra;
+    }
 }
 
 // array_sort(array, name of a script function): pushes an integer array of
@@ -344,48 +418,35 @@ static void array_sort_intrinsic() {
     if (a->ndims != 1) { qwel_error("Sort requires 1 dim arrays."); free_user_object(u); return; }
     int n = a->dims[0];
     UserObject* iu = make_array(nullptr, 1, n, 1, 1, 'i', ARRAY_OWNS_DATA);
-    if (iu == nullptr) { qwel_error("Error Creating index array."); free_user_object(u); return; }
-    iu->ref_count = 1;  // ours while sorting
-    int32_t* index = (int32_t*)array_of(iu)->data;
-    auto ra = [index](int position) -> int32_t& { return index[position - 1]; };  // positions 1..n
-    for (int i = 1; i <= n; i++) ra(i) = i;
-
-    // The classic in-place heapsort on positions 1..n.
-    bool failed = false;
-    if (n >= 2) {
-        int l = (n >> 1) + 1, ir = n;
-        for (;;) {
-            int rra;
-            if (l > 1) {
-                rra = ra(--l);
-            } else {
-                rra = ra(ir);
-                ra(ir) = ra(1);
-                if (--ir == 1) { ra(1) = rra; break; }
-            }
-            int i = l, j = l + l;
-            while (j <= ir) {
-                if (j < ir) {
-                    int c = sorts_before(a, fn, ra(j), ra(j + 1));
-                    if (c < 0) { failed = true; break; }
-                    if (c) j++;
-                }
-                int c = sorts_before(a, fn, rra, ra(j));
-                if (c < 0) { failed = true; break; }
-                if (!c) break;
-                ra(i) = ra(j);
-                i = j;
-                j <<= 1;
-            }
-            ra(i) = rra;
-            if (failed) break;
-        }
+    SortEntry* heap = (SortEntry*)malloc(((size_t)n + 1) * sizeof(SortEntry));
+    if (iu == nullptr || heap == nullptr) {
+        qwel_error("Error Creating index array.");
+        if (iu) { iu->ref_count = 1; free_user_object(iu); }
+        free(heap);
+        free_user_object(u);
+        return;
     }
+    for (int k = 1; k <= n; k++) {
+        SortEntry& e = heap[k];
+        e.index = k;
+        e.i = 0;
+        e.f = 0;
+        if (a->type == INT_ELEMENT) e.i = ((int32_t*)a->data)[k - 1];
+        else if (a->type == CHAR_ELEMENT) e.i = ((unsigned char*)a->data)[k - 1];
+        else if (a->type == FLOAT_ELEMENT) e.f = ((double*)a->data)[k - 1];
+    }
+    bool ok = heapsort(a, fn, heap, n);
     free_user_object(u);
-    if (failed) { free_user_object(iu); return; }
-    for (int i = 1; i <= n; i++) ra(i) -= 1;
+    if (!ok) {
+        free(heap);
+        iu->ref_count = 1;
+        free_user_object(iu);
+        return;
+    }
+    int32_t* index = (int32_t*)array_of(iu)->data;
+    for (int k = 1; k <= n; k++) index[k - 1] = heap[k].index - 1;
+    free(heap);
     push_user_object(iu);
-    free_user_object(iu);
 }
 
 // ---- the table ---------------------------------------------------------------------------

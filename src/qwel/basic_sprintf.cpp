@@ -25,6 +25,7 @@ struct Text {
         if (q == nullptr) { set_error(MALLOC_ERROR); return false; }
         p = q;
         cap = want;
+        p[len] = 0;
         return true;
     }
     bool add(const char* s, size_t n) {

@@ -187,9 +187,9 @@ static void write_int_entry(int main_type, int sub_type, int32_t v) {
 // literal or a second local, and an assignment of a local or an integer
 // literal to a local, become one fused entry.
 static void fuse_last() {
-    if (Cur.start == Top_Buffer || Cur.pos < 2) return;
+    if (Cur.start == Top_Buffer || Cur.pos < 1) return;
     CodeEntry* last = Cur.start + Cur.pos - 1;
-    CodeEntry* p1 = last - 1;
+    CodeEntry* p1 = Cur.pos >= 2 ? last - 1 : nullptr;
     auto plain_local = [](CodeEntry* e) { return e->main_type == C_LOCAL && !(e->sub_type & TAKE_VALUE); };
     auto int_literal = [](CodeEntry* e) { return e->main_type == C_LITERAL && e->sub_type == INT_TYPE; };
     CodeEntry fused;
@@ -201,7 +201,7 @@ static void fuse_last() {
         fused.value.pair.a = (p1 - 1)->value.i;
         fused.value.pair.b = p1->value.i;
         drop = 2;
-    } else if (last->main_type == C_ASSIGN && last->sub_type >= 0x21 && last->sub_type <= 0x23 &&
+    } else if (p1 && last->main_type == C_ASSIGN && last->sub_type >= 0x21 && last->sub_type <= 0x23 &&
                (plain_local(p1) || int_literal(p1))) {
         fused.main_type = plain_local(p1) ? C_LOCAL_TO_LOCAL : C_LIT_TO_LOCAL;
         fused.sub_type = last->sub_type;

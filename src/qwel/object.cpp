@@ -267,7 +267,14 @@ int push_variable_value(Object* var) {
     code[0].sub_type = e->arg_type;
     code[0].value.n = e;
     if (e->kind == LOCAL_KIND) return 1;   // references never name locals
+    // A variable may refer to itself: bound the chain like calls.
+    if (Call_Depth >= MAX_CALL_DEPTH) {
+        qwel_error("Local Variable Stack Overflow!");
+        return 1;
+    }
+    Call_Depth++;
     execute_block(code);
+    Call_Depth--;
     return Error_Code != 0;
 }
 

@@ -9,9 +9,12 @@
 #include <cstring>
 #include <string>
 
+#include "qwel/qwel.h"
 #include "qwel/regex.h"
 
 using namespace qwel;
+
+static void quiet(const char*) {}
 
 static void check(bool ok, const char* what) {
     if (!ok) { fprintf(stderr, "regex_fuzz: %s\n", what); abort(); }
@@ -39,22 +42,36 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     r.code = block;
     r.code_size = REGEXP_CODE_SIZE;
     r.case_sensitive = case_sensitive;
+    Error_Hook = quiet;
     int status = regexp_compile(&r);
+    Error_Code = 0;
     for (size_t i = REGEXP_CODE_SIZE; i < sizeof block; i++) check(block[i] == 0xA5, "code buffer overrun");
     if (status != 0) return 0;
     check(r.min_length >= 0, "negative min_length");
     check(strlen(r.literal) <= 15, "literal too long");
 
+    // A small budget keeps each run short; a refused run proves nothing
+    // about the other and is not compared.
+    Regexp_Budget_Base = 20000;
     int n = (int)subject.size();
     // An exact-size heap copy lets ASan catch reads past the subject.
     char* text = (char*)malloc(n ? n : 1);
     memcpy(text, subject.data(), n);
+    // A refusal ("Pattern too complex.") shows as an error code.
     Regexp_Memo_Enabled = true;
     const char* m = regexp_match(text, n, &r);
     Regexp first = r;
+    bool refused = Error_Code != 0;
+    Error_Code = 0;
     Regexp_Memo_Enabled = false;
     const char* m2 = regexp_match(text, n, &r);
     Regexp_Memo_Enabled = true;
+    refused |= Error_Code != 0;
+    Error_Code = 0;
+    if (refused) {
+        free(text);
+        return 0;
+    }
     check((m == nullptr) == (m2 == nullptr), "memo changes whether it matches");
     if (m) {
         check(m == text + r.begin[0], "result and begin[0] disagree");

@@ -43,6 +43,25 @@ if ! grep -qx "loading $dir/lib/site.qw" err; then
     echo "FAIL: MOX_ROOT alone does not give MOX_ROOT/lib:"; cat err; fail=1
 fi
 
+# Standard input that is not a terminal is read into "*stdin*", which is
+# current, at its beginning; text ending in a newline gets an empty last line.
+mkdir -p "$dir/stdin"
+cat > "$dir/stdin/site.qw" <<'QW'
+define command_line_hook()
+{
+   if (what_line == 1) message("at line 1");
+   if (fsearch("second")) { if (what_line == 2) message("second on line 2"); }
+   goto_line(100);
+   if (what_line == 3) message("three lines");
+   quit_mox();
+}
+QW
+printf 'first\nsecond\n' | MOX_LIBRARY=$dir/stdin "$mox" -batch > out 2> err
+printf 'loading %s/stdin/site.qw\nat line 1\nsecond on line 2\nthree lines\n' "$dir" > want_stdin
+if ! cmp -s want_stdin err; then
+    echo "FAIL: *stdin*:"; cat err; fail=1
+fi
+
 check_signal() { # $1 = signal
     # Standard input stays open and empty: the program waits in its reader.
     rm -f fifo; mkfifo fifo

@@ -5,12 +5,14 @@
 #include "file/file_write.h"
 #include "file/shell_cmd.h"
 #include "platform/files.h"
+#include "main/recovery.h"
 #include "text_fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -528,4 +530,58 @@ TEST_F(FileTest, ShellCommandsInSecureMode) {
     clear_errors();
     EXPECT_EQ(run_shell_cmd("printf 'x\\r\\ny'"), 0);
     EXPECT_EQ(dump_buffer(), "^abx\r\ny|");
+}
+
+// Running out of memory while a file is read or inserted, or a command's
+// output is inserted: every failing allocation reaches the recovery point,
+// the text store stays consistent, and no handle or child is left behind.
+TEST_F(FileTest, AllocationFailuresLeakNothing) {
+    spit(path("src"), "one\ntwo\n\nthree\nfour\n");
+    auto open_fds = [] {
+        std::string out;
+        int n = 0;
+        for (int fd = 0; fd < 1024; fd++)
+            if (fcntl(fd, F_GETFD) != -1) n++;
+        return n;
+    };
+    struct Step { const char* name; std::function<void()> run; } steps[] = {
+        {"read_file", [] { read_file("src"); }},
+        {"insert_file", [] { insert_file("src"); }},
+        {"run_shell_cmd", [] { run_shell_cmd("cat src"); }},
+    };
+    auto reset = [this] {
+        select_buffer(buf);
+        set_buffer_text("a|b");
+        for (Buffer* b = buf->next; b != buf;) {   // forget earlier visits
+            Buffer* next = b->next;
+            if (b->file[0] || !b->first_line) delete_buffer(b);
+            b = next;
+        }
+        clear_errors();
+    };
+    for (const Step& s : steps) {
+        reset();
+        long before = Text_Alloc_Calls;
+        s.run();
+        long calls = Text_Alloc_Calls - before;
+        int jumps = 0;
+        for (long n = 1; n <= calls; n++) {
+            reset();
+            int fds = open_fds();
+            text_alloc_fail_at((int)n);
+            try {
+                s.run();
+            } catch (const RecoveryJump&) {
+                jumps++;
+                EXPECT_EQ(Error_Code, 1);
+            }
+            text_alloc_fail_at(0);
+            if (!CBuf->first_line) select_buffer(buf);   // the recovery shows another buffer
+            EXPECT_EQ(check_invariants(), "") << s.name << " " << n;
+            EXPECT_EQ(open_fds(), fds) << s.name << " " << n;
+            while (pop_spot()) {}
+        }
+        EXPECT_GE(jumps, 2) << s.name;
+    }
+    EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);   // no child left unwaited
 }

@@ -235,3 +235,49 @@ TEST(SafeWrite, BackupOfLinkIsACopy) {
     EXPECT_EQ(sys_make_backup((d / "link").c_str(), (d / "link~").c_str()), -1);
     EXPECT_EQ(slurp(d / "victim"), "precious");
 }
+
+// As an ordinary user (a child process that gives up root): a read-only file
+// is refused even in a writable directory, and a writable file in a
+// directory we may not write is rewritten in place.
+TEST(SafeWrite, OrdinaryUserPermissions) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to become another user";
+    ScratchDir d;
+    chmod(d.path.c_str(), 0777);
+    std::string ro = d / "readonly", locked = d / "locked", inside = d / "locked/f";
+    spit(ro, "keep");
+    chown(ro.c_str(), 65534, 65534);
+    chmod(ro.c_str(), 0444);
+    mox::mkdir(locked.c_str());
+    chmod(locked.c_str(), 0755);
+    spit(inside, "old text here");
+    chown(inside.c_str(), 65534, 65534);
+    struct stat before;
+    stat(inside.c_str(), &before);
+    std::string sticky = d / "sticky", shared = d / "sticky/shared";
+    mox::mkdir(sticky.c_str());
+    chmod(sticky.c_str(), 01777);
+    spit(shared, "root's text");
+    chmod(shared.c_str(), 0666);
+    struct stat shared_before;
+    stat(shared.c_str(), &shared_before);
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(10);
+        if (sys_open(ro.c_str(), OPEN_WRITE) >= 0) _exit(11);
+        if (safe_write(inside, "new") != 0) _exit(12);
+        if (safe_write(shared, "everyone's") != 0) _exit(13);
+        _exit(0);
+    }
+    int st;
+    waitpid(pid, &st, 0);
+    ASSERT_TRUE(WIFEXITED(st));
+    EXPECT_EQ(WEXITSTATUS(st), 0);
+    EXPECT_EQ(slurp(ro), "keep");
+    EXPECT_EQ(slurp(inside), "new");
+    struct stat after;
+    stat(inside.c_str(), &after);
+    EXPECT_EQ(after.st_ino, before.st_ino);       // the same file, rewritten in place
+    EXPECT_EQ(slurp(shared), "everyone's");       // another's file in a sticky directory
+    stat(shared.c_str(), &after);
+    EXPECT_EQ(after.st_ino, shared_before.st_ino);
+}

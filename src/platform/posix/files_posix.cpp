@@ -274,6 +274,9 @@ static int open_safe(const char* name, int mode, const char* model) {
         return open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
     }
     bool regular = exists && S_ISREG(st.st_mode);
+    // A file we may not write stays as it is, even where its directory
+    // would let a new file take its name.
+    if (regular && mode == OPEN_WRITE && access(target.c_str(), W_OK) != 0) return -1;
 
     PendingWrite pw{-1, -1, target, ""};
     nlink_t links = regular ? st.st_nlink : 1;
@@ -281,7 +284,13 @@ static int open_safe(const char* name, int mode, const char* model) {
     Backup_Link.set = false;
 
     std::string dir = dir_part(target);
-    bool in_place = regular && mode == OPEN_WRITE && (links > 1 || access(dir.c_str(), W_OK | X_OK) != 0);
+    // In a sticky directory (such as /tmp) only the file's owner may rename
+    // over it; anyone else rewrites it in place.
+    struct stat ds;
+    bool sticky_other = regular && stat(dir.c_str(), &ds) == 0 && (ds.st_mode & S_ISVTX) &&
+                        st.st_uid != geteuid() && ds.st_uid != geteuid() && geteuid() != 0;
+    bool in_place = regular && mode == OPEN_WRITE &&
+                    (links > 1 || sticky_other || access(dir.c_str(), W_OK | X_OK) != 0);
     if (!in_place) {
         pw.fd = create_temp_beside(target, &pw.temp);
         if (pw.fd < 0 && regular && mode == OPEN_WRITE && (errno == EACCES || errno == EPERM)) in_place = true;

@@ -5,10 +5,16 @@
 
 #include <csignal>
 #include <cstdio>
+#include <unistd.h>
 
 namespace mox {
 
 static void fatal_signal(int sig) {
+    // The fatal exit autosaves and writes from inside the handler; should it
+    // block (the signal came in the middle of an allocation), the alarm ends
+    // the process anyway.
+    signal(SIGALRM, SIG_DFL);
+    alarm(10);
     exit_error(sig == SIGHUP ? "Hangup signal caught." : "Terminate signal caught.");
 }
 

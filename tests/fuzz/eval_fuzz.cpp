@@ -1,0 +1,71 @@
+// libFuzzer target: evaluates arbitrary text as Qwel. Bad input must end in
+// one of the interpreter's errors, never in a crash. Files, the shell and the
+// environment are out of reach: sources cannot be opened and the intrinsics
+// that write or run anything are replaced by ones that only take their
+// arguments. A watchdog stops scripts that run too long the way a user break
+// does, with an error no ERROR_BLOCK catches.
+#include "qwel/qwel.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+using namespace qwel;
+
+static std::atomic<long> Deadline{0};   // steady-clock milliseconds, 0 = idle
+
+static long now_ms() {
+    using namespace std::chrono;
+    return (long)duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+static void watchdog() {
+    for (;;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        long d = Deadline.load();
+        if (d && now_ms() > d) Error_Code = UNKNOWN_ERROR;
+    }
+}
+
+static void quiet(const char*) {}
+static int no_source(LoadContext* ctx) { return ctx->type == STRING_SOURCE ? 10 : 9; }
+static int ignore_int(char*) { return 0; }
+static void ignore_two(char*, int*) {}
+static void pop_one() {
+    Object o;
+    if (!pop_object(&o)) free_object(&o);
+}
+
+static void start() {
+    init_qwel();
+    Error_Hook = quiet;
+    Trace_Hook = quiet;
+    Open_Hook = no_source;
+    add_name("system", (void*)ignore_int, INTRINSIC_KIND, (1 << 4) | INT_TYPE);
+    add_name("evalfile", (void*)ignore_int, INTRINSIC_KIND, (1 << 4) | INT_TYPE);
+    add_name("byte_compile_file", (void*)ignore_two, INTRINSIC_KIND, (2 << 4) | VOID_TYPE);
+    add_name("putenv", (void*)pop_one, INTRINSIC_KIND, VOID_TYPE);
+    Error_Code = 0;
+    std::thread(watchdog).detach();
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static bool started = (start(), true);
+    (void)started;
+    std::string text(reinterpret_cast<const char*>(data), size);
+    Deadline = now_ms() + 200;
+    eval(text.c_str());
+    Deadline = 0;
+    restart_interpreter(1);
+    Error_Code = 0;
+    // Leave the stack empty for the next input.
+    Object o;
+    while (stack_depth()) {
+        pop_object(&o);
+        free_object(&o);
+    }
+    return 0;
+}
