@@ -466,13 +466,7 @@ static void page_other_window(int dir) {
     while (MWindow != start) other_window();
 }
 
-static bool page_memory_shown() {
-    int row = 0;
-    int here = LineNum + CBuf->nup;
-    int top = here - window_line() + 1;
-    row = Page_Line - top + 1;
-    return MWindow && row >= 1 && row <= MWindow->rows;
-}
+static bool page_memory_shown() { return line_visible(Page_Line - CBuf->nup) != 0; }
 
 static void go_to_page_memory() {
     goto_line(Page_Line - CBuf->nup);

@@ -414,3 +414,28 @@ TEST_F(AbbrevTest, DumpInsertsTheDefinitions) {
 
 } // namespace
 } // namespace mox
+
+namespace mox {
+namespace {
+
+TEST_F(TextTest, QuotedInsertTakesThePrefixArgument) {
+    set_buffer_text("x|\n");
+    static int count = 65;
+    Prefix_Argument = &count; // ESC 6 5, then the quote command
+    EXPECT_EQ(quoted_insert(), 1);
+    EXPECT_EQ(Prefix_Argument, nullptr);
+    EXPECT_EQ(dump_buffer(), "xA|\n");
+    count = 10; // a newline code inserts a line break outside the minibuffer
+    Prefix_Argument = &count;
+    quoted_insert();
+    EXPECT_EQ(dump_buffer(), "xA\n|\n");
+}
+
+TEST_F(TextTest, NewlineAndIndentWithoutHook) {
+    set_buffer_text("  ab|\n");
+    EXPECT_EQ(newline_and_indent(), 1);
+    EXPECT_EQ(dump_buffer(), "  ab\n  |\n");
+}
+
+} // namespace
+} // namespace mox

@@ -2,6 +2,7 @@
 // dumps ("|" is the point), with the value each returns.
 #include "text_fixture.h"
 
+#include "display/window.h"
 #include "edit/motion.h"
 #include "edit/search.h"
 #include "main/stubs.h"
@@ -150,6 +151,53 @@ TEST_F(TextTest, WhitespaceUsesTabsWhenTheyFit) {
     whitespace(3);
     EXPECT_STREQ(Error_Message, "Buffer is read only!");
     CBuf->flags &= ~READ_ONLY;
+}
+
+} // namespace
+} // namespace mox
+
+namespace mox {
+namespace {
+
+TEST_F(TextTest, PageDownThenUpReturnsToTheStart) {
+    std::string text;
+    for (int i = 1; i <= 100; i++) text += "line " + std::to_string(i) + "\n";
+    set_buffer_text(("|" + text).c_str());
+    window_set_buffer(CBuf);
+    MWindow->rows = 10;
+    goto_line(3);
+    Point = 4;
+    MWindow->trashed = 0;
+    Last_Command_Function = nullptr;
+    EXPECT_EQ(page_down(), 1);
+    int after_down = LineNum;
+    EXPECT_GT(after_down, 3);
+    EXPECT_EQ(Point, 0);
+    MWindow->trashed = 0;
+    Last_Command_Function = reinterpret_cast<const void*>(&page_down);
+    EXPECT_EQ(page_up(), 1);
+    EXPECT_EQ(LineNum, 3);
+    EXPECT_EQ(Point, 4);
+    // Without the opposite command just before, paging lands at a line start.
+    MWindow->trashed = 0;
+    Last_Command_Function = nullptr;
+    page_down();
+    Last_Command_Function = reinterpret_cast<const void*>(&scroll_left);
+    MWindow->trashed = 0;
+    page_up();
+    EXPECT_EQ(Point, 0);
+    bob();
+    EXPECT_EQ(page_up(), 1);
+    EXPECT_STREQ(Error_Message, "Top Of Buffer.");
+    clear_errors();
+    Last_Command_Function = nullptr;
+    MWindow->column = 1;
+    EXPECT_EQ(scroll_right(), 0);
+    EXPECT_EQ(scroll_left(), 1);
+    EXPECT_EQ(MWindow->column, 1 + MWindow->width / 2);
+    EXPECT_EQ(scroll_right(), 1);
+    EXPECT_EQ(MWindow->column, 1);
+    window_set_buffer(get_scratch_buffer());
 }
 
 } // namespace
