@@ -78,16 +78,9 @@ static const unsigned char* scan_forward(const unsigned char* start, const unsig
     const unsigned char last = key[n - 1];
     const unsigned char* p = start + n - 1;
     if (k->case_sensitive) {
-        while (p < end) {
-            unsigned char c = *p;
-            if (c == last) {
-                if (memcmp(p - n + 1, key, static_cast<size_t>(n - 1)) == 0) return p - n + 1;
-                p++;
-            } else {
-                p += k->skip[c];
-            }
-        }
-        return nullptr;
+        // The C library's substring search finds the same first match and
+        // uses vector instructions.
+        return static_cast<const unsigned char*>(memmem(start, static_cast<size_t>(end - start), key, static_cast<size_t>(n)));
     }
     const unsigned char* up = upper_case_table();
     while (p < end) {
@@ -222,36 +215,73 @@ int bol_search(const char* key, int direction) {
 // The editor's pattern record. Its match registers describe the last
 // successful pattern search; pattern stays null until the first one.
 static qwel::Regexp Editor_Regexp;
-static std::string Last_Pattern;
+
+// The compiled code of the last pattern is kept with what it was compiled
+// under (the pattern, the case flag and the upper-case table), so a loop that
+// searches for one pattern compiles it once; any difference compiles afresh.
+static unsigned char Compiled_Code[qwel::REGEXP_CODE_SIZE];
+static std::string Compiled_Pattern;
+static int Compiled_Case = -1;
+static unsigned char Compiled_Upper[256];
+static bool Compiled_Valid = false;
+// The pre-search key for the compiled pattern's literal; 0: not prepared.
+static SearchKey Literal_Key;
+static int Literal_Key_Direction = 0;
 
 // End of l's text before its newline.
 static int text_end(const Line* l) {
     return l->len > 0 && l->data[l->len - 1] == '\n' ? l->len - 1 : l->len;
 }
 
-// Compiles pattern into the editor's record with code as its code buffer.
-// A literal upper-cased by "\C" must be looked for ignoring case even when
-// the search respects case: *literal_cs gets the case flag for the pre-search.
-static int compile_pattern(const char* pattern, unsigned char* code, int* literal_cs) {
+// Compiles pattern into the editor's record. A literal upper-cased by "\C"
+// must be looked for ignoring case even when the search respects case:
+// *literal_cs gets the case flag for the pre-search.
+static int compile_pattern(const char* pattern, int* literal_cs) {
     qwel::Regexp& r = Editor_Regexp;
+    *literal_cs = CASE_SEARCH && !strstr(pattern, "\\C");
+    qwel::init_case_tables();
+    if (Compiled_Valid && Compiled_Case == CASE_SEARCH && Compiled_Pattern == pattern &&
+        memcmp(Compiled_Upper, qwel::Upper_Case_Table, sizeof Compiled_Upper) == 0) {
+        for (int g = 1; g < 10; g++) {
+            r.begin[g] = -1;
+            r.length[g] = 0;
+        }
+        return 1;
+    }
     qwel::Regexp_Abort_Flag = &Keyboard_Quit;
-    Last_Pattern = pattern;
-    r.pattern = Last_Pattern.c_str();
-    r.code = code;
+    Compiled_Valid = false;
+    Literal_Key_Direction = 0;
+    Compiled_Pattern = pattern;
+    r.pattern = Compiled_Pattern.c_str();
+    r.code = Compiled_Code;
     r.code_size = qwel::REGEXP_CODE_SIZE;
     r.case_sensitive = CASE_SEARCH;
-    *literal_cs = CASE_SEARCH && !strstr(pattern, "\\C");
     if (qwel::regexp_compile(&r) != 0) {
         error("Unable to compile pattern.");
         return 0;
     }
+    Compiled_Valid = true;
+    Compiled_Case = CASE_SEARCH;
+    memcpy(Compiled_Upper, qwel::Upper_Case_Table, sizeof Compiled_Upper);
     return 1;
 }
 
+// The prepared pre-search key of the compiled pattern, or null when the
+// pattern has no required literal of two bytes or more.
+static const SearchKey* literal_key(int direction, int literal_cs) {
+    const qwel::Regexp& r = Editor_Regexp;
+    if (!r.has_literal || strlen(r.literal) < 2) return nullptr;
+    int dir = direction > 0 ? 1 : -1;
+    if (Literal_Key_Direction != dir) {
+        if (prepare_search_key(r.literal, dir, literal_cs, &Literal_Key) < 2) return nullptr;
+        Literal_Key_Direction = dir;
+    }
+    return &Literal_Key;
+}
+
 int re_search(const char* pattern, int direction) {
-    unsigned char code[qwel::REGEXP_CODE_SIZE];
     int literal_cs;
-    if (!compile_pattern(pattern, code, &literal_cs)) return 0;
+    if (!compile_pattern(pattern, &literal_cs)) return 0;
     qwel::Regexp& r = Editor_Regexp;
     if (r.is_plain) {
         int n = search_lines(pattern, direction, 0);
@@ -275,14 +305,12 @@ int re_search(const char* pattern, int direction) {
         }
     }
     // Lines without the required literal are skipped by the table scanner.
-    SearchKey pre;
-    bool presearch = r.has_literal && strlen(r.literal) >= 2 &&
-                     prepare_search_key(r.literal, direction, literal_cs, &pre) >= 2;
+    const SearchKey* pre = literal_key(direction, literal_cs);
     for (;;) {
         int at = Point;
-        if (presearch) {
+        if (pre) {
             Line* was = CLine;
-            if (!search_prepared(&pre, 0)) return 0;
+            if (!search_prepared(pre, 0)) return 0;
             if (CLine != was) at = direction > 0 ? 0 : text_end(CLine);
         }
         Point = at;
@@ -360,34 +388,46 @@ int replace_match(const char* replacement, int literal) {
         insert_string(replacement);
         return 1;
     }
-    // The expansion goes in after the match, so the groups are still intact
-    // while it is built; then the match itself is deleted.
-    std::string out;
+    // The expansion is built from the groups as they stand in the line.
+    // Deleting the match and then inserting the expansion at its start puts
+    // every mark where inserting after the match and then deleting it would,
+    // and needs no room beyond the line's own when the text does not grow.
+    char small[64];
+    std::string big;
+    char* out = small;
+    int n = 0, cap = static_cast<int>(sizeof small);
+    auto put = [&](const char* b, int k) {
+        if (n + k > cap) {
+            if (out == small) big.assign(small, static_cast<size_t>(n));
+            big.resize(static_cast<size_t>(2 * (n + k)));
+            out = big.data();
+            cap = static_cast<int>(big.size());
+        }
+        memcpy(out + n, b, static_cast<size_t>(k));
+        n += k;
+    };
     const unsigned char* line = CLine->data;
     for (const char* p = replacement; *p; p++) {
         char c = *p;
         if (c == '\n') continue;
         if (c != '\\') {
-            out += c;
+            put(&c, 1);
             continue;
         }
         c = *++p;
         if (!c) break;
         if (c == '\\') {
-            out += '\\';
+            put(&c, 1);
         } else if (c == '&' || (c >= '0' && c <= '9')) {
             int g = c == '&' ? 0 : c - '0';
-            int b = r.begin[g] + r.offset, n = r.length[g];
+            int b = r.begin[g] + r.offset, k = r.length[g];
             // A group left open by the pattern has no settled length.
-            if (r.begin[g] != -1 && n > 0 && b + n <= CLine->len)
-                out.append(reinterpret_cast<const char*>(line + b), static_cast<size_t>(n));
+            if (r.begin[g] != -1 && k > 0 && b + k <= CLine->len) put(reinterpret_cast<const char*>(line + b), k);
         }
     }
-    Point = start + len;
-    insert_chunk(reinterpret_cast<const unsigned char*>(out.data()), static_cast<int>(out.size()));
     Point = start;
     delete_chars(len);
-    Point = start + static_cast<int>(out.size());
+    insert_chunk(reinterpret_cast<const unsigned char*>(out), n);
     return 1;
 }
 
@@ -406,9 +446,8 @@ int regexp_nth_match(int n, const unsigned char** out, int* len) {
 // ---- searches in files -----------------------------------------------------
 
 int search_file(const char* file, const char* pattern, int max, int (*push)(const unsigned char*, int)) {
-    unsigned char code[qwel::REGEXP_CODE_SIZE];
     int literal_cs;
-    if (!compile_pattern(pattern, code, &literal_cs)) return 0;
+    if (!compile_pattern(pattern, &literal_cs)) return 0;
     qwel::Regexp& r = Editor_Regexp;
     SearchKey* k = &Search_Key;
     bool filter = false;

@@ -127,6 +127,16 @@ static int close_source(LoadContext* ctx) {
     return 10;
 }
 
+// A script may set POINT to anything; the point stays inside its line, in
+// front of the line's newline.
+static void assign_hook(NameEntry* var) {
+    if (var->address != &Point) return;
+    int len = CLine ? CLine->len : 0;
+    if (len > 0 && CLine->data[len - 1] == '\n') len--;
+    if (Point < 0) Point = 0;
+    if (Point > len) Point = len;
+}
+
 // ---- start -----------------------------------------------------------------
 
 int init_interpreter() {
@@ -141,6 +151,7 @@ int init_interpreter() {
     Open_Hook = open_source;
     Close_Hook = close_source;
     Clear_Error_Hook = clear_error_hook;
+    Assign_Hook = assign_hook;
     Regexp_Abort_Flag = &Keyboard_Quit;  // the abort key stops a long pattern match
     return 1;
 }

@@ -27,6 +27,7 @@ static int Error_Block_Count;
 void (*Error_Hook)(const char*);
 void (*Trace_Hook)(const char*);
 void (*Clear_Error_Hook)();
+void (*Assign_Hook)(NameEntry*);
 int (*Open_Hook)(LoadContext*);
 int (*Close_Hook)(LoadContext*);
 
@@ -285,15 +286,19 @@ void assign(int code, CodeEntry* target) {
     } else {
         NameEntry* n = target->value.n;
         op = code - 0x2B;
-        if (n->arg_type == INT_TYPE) { integer_update(op, (int32_t*)n->address); return; }
-        if (n->arg_type == INT_PTR_TYPE) { integer_update(op, *(int32_t**)n->address); return; }
-        if (n->arg_type == FLOAT_TYPE && op == 0) {
+        if (n->arg_type == INT_TYPE) {
+            integer_update(op, (int32_t*)n->address);
+        } else if (n->arg_type == INT_PTR_TYPE) {
+            integer_update(op, *(int32_t**)n->address);
+        } else if (n->arg_type == FLOAT_TYPE && op == 0) {
             double f;
             pop_float(&f, nullptr, nullptr);
             if (!err()) *(double*)n->address = f;
+        } else {
+            set_error(TYPE_MISMATCH);
             return;
         }
-        set_error(TYPE_MISMATCH);
+        if (Assign_Hook) Assign_Hook(n);
         return;
     }
     if (op == 0) {
@@ -418,7 +423,10 @@ int call_function(NameEntry* fn) {
         }
     }
     if (err() && Traceback) print_traceback(fn, Frame_Pointer, n);
-    for (int i = 0; i < n; i++) free_object(Frame_Pointer - i);
+    for (int i = 0; i < n; i++) {
+        Object* v = Frame_Pointer - i;
+        if (v->main_type == OWNED_OBJECT && v->data_type >= STRING_TYPE) free_object(v);
+    }
     Frame_Pointer -= n;
 done:
     Return_Flag = Break_Flag = Leave_Flag = Continue_Flag = 0;

@@ -129,7 +129,9 @@ int add_name(const char* name, void* address, int kind, int arg_type) {
     if (!check_name(name)) return 0;
     NameEntry* e = find_name(name);
     if (!e) { qwel_error("Table size exceeded!"); return 0; }
-    if (e->hash && is_intrinsic_kind(e->kind) && e->kind != kind) {
+    // A global variable keeps its kind too: code compiled against it reads
+    // its value object, which a function body must not replace.
+    if (e->hash && (is_intrinsic_kind(e->kind) || e->kind == GLOBAL_KIND) && e->kind != kind) {
         Error_Code = DUPLICATE_DEFINITION;
         qwel_error(name);
         return 0;

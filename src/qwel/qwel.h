@@ -231,6 +231,9 @@ extern int Qwel_Trace;                     // script variable _qweltrace
 extern void (*Error_Hook)(const char* text);     // error output
 extern void (*Trace_Hook)(const char* text);     // trace output (default: stderr)
 extern void (*Clear_Error_Hook)();               // run by _clear_error
+// Run after a script assigned an intrinsic variable, so the application can
+// keep the value in its valid range.
+extern void (*Assign_Hook)(NameEntry* variable);
 // Source open and close: 0 done, 9 cannot open, 10 not handled.
 extern int (*Open_Hook)(LoadContext* ctx);
 extern int (*Close_Hook)(LoadContext* ctx);
