@@ -200,7 +200,7 @@ TEST_F(TextTest, LineReachesWindowEdge) {
         {"abcdefg|\n", 0},    // column 8
         {"|abcdefgh", 1},     // no newline: the end is after the last byte
         {"|", 0},             // empty line: column 1
-        {"\tab|\n", 1},       // a TAB reaches column 9 first
+        {"\tab|\n", 1},       // the TAB alone takes the line to column 9
     };
     for (auto c : cases) {
         set_buffer_text(c.text);
