@@ -3,7 +3,7 @@
 # Qwel (array_sort), Lua 5.4 (table.sort), Python (cmp_to_key), Perl (sort { })
 # and Tcl (lsort -command), in one run. Each program runs once building its
 # data only ("fill") and once sorting too; the sort time is the difference
-# (best of 3 each), reported with its ratio to Lua.
+# (best of 3 each, CPU time), reported with its ratio to Lua.
 # Usage: bench/qwel/sort.sh [path/to/mox]
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
@@ -12,13 +12,14 @@ tmp=$(mktemp -d); trap 'rm -rf "$tmp"' EXIT
 cp "$here"/sort.* "$tmp"/
 cd "$tmp"
 
-best_ms() {  # best wall time of 3 runs, in ms
+# Best of 3 runs, in ms of CPU time (user + system): on a shared machine the
+# wall clock measures the neighbours more than the program.
+best_ms() {
     local best=999999 t
     for _ in 1 2 3; do
-        local s=$(date +%s%N)
-        "$@" >/dev/null 2>&1 </dev/null || { echo "failed: $*" >&2; }
-        t=$(( ($(date +%s%N) - s) / 1000000 ))
-        [ $t -lt $best ] && best=$t
+        /usr/bin/time -o cpu.txt -f "%U %S" "$@" >/dev/null 2>&1 </dev/null
+        t=$(awk '{ printf "%d", ($1 + $2) * 1000 }' cpu.txt)
+        [ -n "$t" ] && [ "$t" -lt $best ] && best=$t
     done
     echo $best
 }

@@ -105,10 +105,11 @@ int nwindows() {
 }
 
 void save_window_point() {
-    if (!MWindow || !CBuf) return;
-    MWindow->point_mark.line = CLine;
-    MWindow->point_mark.point = Point;
-    MWindow->point_mark.n = LineNum + CBuf->nup;
+    if (!MWindow || !CBuf || !MWindow->buffer) return;
+    // A script may have made another buffer current without showing it; the
+    // window's buffer then holds its own point in its saved fields, and the
+    // live point belongs to a buffer the window does not show.
+    MWindow->point_mark = buffer_position(MWindow->buffer);
 }
 
 void restore_window_point() {

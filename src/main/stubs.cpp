@@ -90,8 +90,6 @@ int get_yes_no(const char*) { return -1; }
 void set_completion_functions(int (*)(char*), int (*)(char*)) {}
 char* read_from_minibuffer(const char*, const char*, const char*) { return nullptr; }
 
-int write_buffer_cmd() { return 0; }
-
 } // namespace mox
 
 namespace mox {

@@ -70,9 +70,6 @@ int get_yes_no(const char* prompt);       // 1 yes, 0 no, -1 aborted
 void set_completion_functions(int (*first)(char*), int (*next)(char*));
 char* read_from_minibuffer(const char* prompt, const char* dflt, const char* initial);
 
-// Files: the write_buffer command (prompts "Write to file:").
-int write_buffer_cmd();
-
 } // namespace mox
 
 namespace mox {

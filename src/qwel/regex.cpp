@@ -16,7 +16,7 @@ namespace qwel {
 const std::atomic<int>* Regexp_Abort_Flag = nullptr;
 bool Regexp_Memo_Enabled = true;
 long Regexp_Budget_Base = 4000000;
-long Regexp_Budget_Per_Byte = 32;
+long Regexp_Budget_Per_Byte = 24;
 
 // ---- code items -------------------------------------------------------------
 
@@ -572,15 +572,22 @@ const char* regexp_match(const char* text_in, int n, Regexp* r) {
     m.budget = Regexp_Budget_Base + Regexp_Budget_Per_Byte * (long)n;
     m.next_poll = 4096;
     m.memos = memos;
-    for (int ci = 0; code[ci] != OP_END; ci += item_size(code + ci)) {
-        unsigned char op = code[ci];
-        if (!is_case_item(op) && (op & 0x0F) == OP_BACKREF) m.memo = false;
-        if (is_marked(op) && ci < MEMO_SPAN) memos[ci] = RepMemo{1, 0, -1, -2};
-    }
+    // Prepared before the first attempt only: most lines a search hands over
+    // never get one (no lead byte).
+    bool prepared = false;
+    auto prepare = [&] {
+        prepared = true;
+        for (int ci = 0; code[ci] != OP_END; ci += item_size(code + ci)) {
+            unsigned char op = code[ci];
+            if (!is_case_item(op) && (op & 0x0F) == OP_BACKREF) m.memo = false;
+            if (is_marked(op) && ci < MEMO_SPAN) memos[ci] = RepMemo{1, 0, -1, -2};
+        }
+    };
 
     bool fold = r->case_sensitive == 0;
     int found = -1, end = -1;
     if (code[0] == OP_BOL) {
+        prepare();
         end = match_here(m, 0, 0, fold, 1);
         if (end >= 0) found = 0;
     } else {
@@ -601,6 +608,7 @@ const char* regexp_match(const char* text_in, int n, Regexp* r) {
                     if (start >= n) break;
                 }
             }
+            if (!prepared) prepare();
             if (!tick(m, 1)) break;
             end = match_here(m, 0, start, fold, 1);
             if (end >= 0) { found = start; break; }

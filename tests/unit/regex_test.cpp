@@ -8,11 +8,27 @@
 #include <string>
 
 #include "qwel/casetab.h"
+#include "qwel/qwel.h"
 #include "qwel/regex.h"
 
 using namespace qwel;
 
 namespace {
+
+// Collects what the matcher reports through the interpreter's error report.
+std::string Reports;
+void (*Saved_Hook)(const char*);
+void collect(const char* text) { Reports += text; Reports += "\n"; }
+void start_reports() {
+    Reports.clear();
+    Saved_Hook = Error_Hook;
+    Error_Hook = collect;
+}
+std::string end_reports() {
+    Error_Hook = Saved_Hook;
+    Error_Code = 0;
+    return Reports;
+}
 
 struct Compiled {
     unsigned char code[REGEXP_CODE_SIZE];
@@ -241,15 +257,15 @@ TEST(Regex, CodeBufferLimit) {
     std::string fits(254, 'a');
     EXPECT_EQ(Compiled(fits, 1).status, 0);
     std::string too_long(255, 'a');
-    testing::internal::CaptureStderr();
+    start_reports();
     EXPECT_EQ(Compiled(too_long, 1).status, 255);
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("Pattern large to be compiled."), std::string::npos);
+    EXPECT_NE(end_reports().find("Pattern large to be compiled."), std::string::npos);
     // A set that would not fit fails without a message.
     std::string set_late(240, 'a');
     set_late += "[xy]";
-    testing::internal::CaptureStderr();
+    start_reports();
     EXPECT_NE(Compiled(set_late, 1).status, 0);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(end_reports(), "");
 }
 
 TEST(Regex, MinLengthRejectsShortText) {
@@ -281,9 +297,9 @@ TEST(Regex, RepetitionChainsStayLinear) {
         ASSERT_EQ(c.status, 0);
         // A budget of a few steps per byte is enough: no refusal, a plain "no match".
         Regexp_Budget_Base = 1000;
-        testing::internal::CaptureStderr();
+        start_reports();
         EXPECT_EQ(regexp_match(big.data(), (int)big.size(), &c.r), nullptr) << p;
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << p;
+        EXPECT_EQ(end_reports(), "") << p;
     }
     Regexp_Budget_Base = saved;
 }
@@ -291,9 +307,9 @@ TEST(Regex, RepetitionChainsStayLinear) {
 TEST(Regex, BackReferenceBlowUpIsRefused) {
     std::string big(20000, 'a');
     Compiled c("\\(.*\\)\\1x", 1);
-    testing::internal::CaptureStderr();
+    start_reports();
     EXPECT_EQ(regexp_match(big.data(), (int)big.size(), &c.r), nullptr);
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("Pattern too complex."), std::string::npos);
+    EXPECT_NE(end_reports().find("Pattern too complex."), std::string::npos);
 }
 
 TEST(Regex, AbortFlagStopsTheMatch) {
@@ -301,9 +317,9 @@ TEST(Regex, AbortFlagStopsTheMatch) {
     Regexp_Abort_Flag = &quit;
     std::string big(20000, 'a');
     Compiled c("\\(.*\\)\\1x", 1);
-    testing::internal::CaptureStderr();
+    start_reports();
     EXPECT_EQ(regexp_match(big.data(), (int)big.size(), &c.r), nullptr);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");  // no complaint: the user stopped it
+    EXPECT_EQ(end_reports(), "");  // no complaint: the user stopped it
     Regexp_Abort_Flag = nullptr;
 }
 

@@ -156,6 +156,25 @@ TEST_F(WindowTest, EachWindowKeepsItsPoint) {
     EXPECT_EQ(check_invariants(), "");
 }
 
+TEST_F(WindowTest, SwitchingWhileAnotherBufferIsCurrent) {
+    // A script selects a buffer no window shows, then switches windows: each
+    // window keeps a point in its own buffer.
+    set_buffer_text("a\nb|c\n");
+    Buffer* mine = CBuf;
+    split_window();
+    Buffer* other = make_buffer();
+    select_buffer(other);
+    uniquely_name_buffer("unshown");
+    set_buffer_text("xyz\nq|\n");
+    other_window();
+    EXPECT_EQ(CBuf, mine);
+    other_window();
+    EXPECT_EQ(CBuf, mine);
+    EXPECT_EQ(dump_buffer(), "a\nb|c\n");
+    EXPECT_EQ(check_invariants(), "");
+    delete_buffer(other);
+}
+
 TEST_F(WindowTest, Pop2bufUsesAnotherWindow) {
     Buffer* mine = CBuf;
     ASSERT_EQ(pop2buf("*other*"), 1);          // one window: it is split
