@@ -41,8 +41,12 @@ void set_file_translation(int n);
 // Find the entry for `name` in `docfile`: 1 and the text in *out, else 0.
 int get_doc_string(const char* name, const char* docfile, char** out);
 
-// The commands "Find file:" and "Insert file:" need the minibuffer; these
-// take the name already read.
+// The commands: each reads a file name in the minibuffer ("Find file:",
+// "Insert file:"); 0 when the read is aborted.
+int find_file_cmd();
+int insert_file_cmd();
+// insert_file_cmd once the name is read: the read-only check, the name
+// checks, and "Error inserting file.".
 int insert_file_cmd_with(const char* name);
 
 } // namespace mox

@@ -233,6 +233,8 @@ int save_file_with_backup(const char* dir, const char* file) {
             backup = name;
             free(name);
         }
+        // A backup name that leads to the file itself would remove the file.
+        if (!backup.empty() && existed && sys_same_file(path, backup.c_str())) backup.clear();
         if (!backup.empty()) {
             sys_delete_file(backup.c_str());
             backed_up = existed && sys_make_backup(path, backup.c_str()) == 0;

@@ -25,6 +25,7 @@ int append_region_to_file(const char* name);
 int write_buffer_file(const char* path);
 int save_file_with_backup(const char* dir, const char* file);
 int write_buffer(const char* name);
+int write_buffer_cmd();   // "Write to file:" in the minibuffer, then write_buffer; 0 when aborted
 int visit_written_file(const char* dir, const char* file);
 
 // Autosave.

@@ -48,6 +48,8 @@ int redraw() {
     touch_all_windows();
     return 0;
 }
+void note_cell_inserted(int) {}
+void note_cell_deleted() {}
 
 int EXECUTING_MACRO = 0;
 int DEFINING_MACRO = 0;
@@ -89,8 +91,6 @@ int exit_mini() { return 1; }
 int get_yes_no(const char*) { return -1; }
 void set_completion_functions(int (*)(char*), int (*)(char*)) {}
 char* read_from_minibuffer(const char*, const char*, const char*) { return nullptr; }
-
-int write_buffer_cmd() { return 0; }
 
 } // namespace mox
 

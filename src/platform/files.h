@@ -83,6 +83,7 @@ int sys_close(int h);
 void sys_discard(int h);
 
 int sys_delete_file(const char* name);            // 0 on success
+int sys_same_file(const char* a, const char* b);  // 1 when both names lead to one file
 int sys_rename(const char* from, const char* to); // 0 on success
 int sys_chmod(const char* name, int perm);        // 0 on success
 

@@ -220,6 +220,9 @@ TEST_F(FileTest, InsertFile) {
     CBuf->flags |= READ_ONLY;
     EXPECT_EQ(insert_file_cmd_with("ins"), 0);
     EXPECT_STREQ(Error_Message, "Buffer is read only!");
+    clear_errors();
+    EXPECT_EQ(insert_file_cmd(), 0);          // refused before any question
+    EXPECT_STREQ(Error_Message, "Buffer is read only!");
     CBuf->flags &= ~READ_ONLY;
     clear_errors();
     insert_file_cmd_with("missing");

@@ -419,6 +419,11 @@ void sys_discard(int h) {
 }
 
 int sys_delete_file(const char* name) { return unlink(name) == 0 ? 0 : -1; }
+
+int sys_same_file(const char* a, const char* b) {
+    struct stat sa, sb;
+    return stat(a, &sa) == 0 && stat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
 int sys_rename(const char* from, const char* to) { return rename(from, to) == 0 ? 0 : -1; }
 int sys_chmod(const char* name, int perm) { return chmod(name, (mode_t)perm) == 0 ? 0 : -1; }
 
