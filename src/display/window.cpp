@@ -6,6 +6,7 @@
 #include "main/messages.h"
 #include "main/startup.h"
 #include "main/stubs.h"
+#include "text/buflist.h"
 #include "text/insdel.h"
 
 #include <cstdlib>
@@ -314,28 +315,10 @@ int enable_top_status_line(int flag) {
     return 1;
 }
 
-// Makes the named buffer current, creating it when missing.
-static int select_or_create_buffer(const char* name) {
-    if (!name || !*name) {
-        error("set_buffer: Buffer name is NULL");
-        return 0;
-    }
-    if (Buffer* b = find_buffer(name)) {
-        select_buffer(b);
-        return 1;
-    }
-    Buffer* b = make_buffer();
-    memcpy(b->dir, CBuf->dir, sizeof b->dir);
-    b->file[0] = 0;
-    select_buffer(b);
-    uniquely_name_buffer(name);
-    return 1;
-}
-
 int pop2buf(const char* name) {
     Buffer* prev = CBuf;
     Mark prev_point = buffer_position(CBuf);
-    if (!select_or_create_buffer(name)) return 0;
+    if (!setbuf(name)) return 0;
     Buffer* b = CBuf;
     Window* exclude = minibuffer_active() && Mini_Return_Window ? Mini_Return_Window : MWindow;
     Window* cand = nullptr;
