@@ -10,7 +10,6 @@
 #include "text/insdel.h"
 
 #include <cstdlib>
-#include <cstring>
 
 namespace mox {
 
