@@ -48,6 +48,7 @@ constexpr int GROUP_SLOTS = 32;
 struct Line_Group {
     Line_Group* next;        // next group of the circular list
     uint32_t free_mask;      // bit i set: slot i is free
+    Line_Group* prev;        // previous group of the circle, so that releasing a group never walks it
     Line slots[GROUP_SLOTS];
 };
 
@@ -91,9 +92,11 @@ Line* create_bunch_line() {
     auto* g = static_cast<Line_Group*>(text_alloc(sizeof(Line_Group)));
     if (!g) return nullptr;
     if (!group_head) {
-        g->next = g;
+        g->next = g->prev = g;
     } else {
         g->next = group_head->next;
+        g->prev = group_head;
+        group_head->next->prev = g;
         group_head->next = g;
     }
     group_head = g;
@@ -113,19 +116,16 @@ static bool group_holds(const Line_Group* g, const Line* line) {
 void destroy_bunch_line(Line* line) {
     Line_Group* start = search_hint ? search_hint : group_head;
     if (!start) exit_error("destroy_bunch_line: internal error 1");
-    Line_Group* prev = nullptr;
+    // Walk the circle from the hint. The search starts next time at the group
+    // found, and a released group hands the hint to its predecessor: freeing
+    // many lines in order, either way round, costs a step or two each.
     Line_Group* g = start;
-    // Walk the circle, looking one group ahead so that the predecessor of the
-    // group found is known (a released group must be unlinked). The search
-    // starts next time at that predecessor: freeing many lines in order then
-    // costs one step each.
-    for (;;) {
-        Line_Group* nx = g->next;
-        if (group_holds(nx, line)) { prev = g; g = nx; break; }
-        g = nx;
+    while (!group_holds(g, line)) {
+        g = g->next;
         if (g == start) exit_error("destroy_bunch_line: internal error 1");
     }
-    search_hint = prev;
+    Line_Group* prev = g->prev;
+    search_hint = g;
     int i = static_cast<int>(line - &g->slots[0]);
     uint32_t bit = 1u << i;
     if (g->free_mask & bit) exit_error("free group: internal error 2");
@@ -141,6 +141,7 @@ void destroy_bunch_line(Line* line) {
         prev = nullptr; // it was the only group
     } else {
         prev->next = g->next;
+        g->next->prev = prev;
     }
     if (g == group_head) {
         group_head = prev;
