@@ -205,10 +205,10 @@ static void bc_write(const char* tok) {
 
 void byte_compile_token(const char* tok) {
     if (Error_Code) return;
+    char buf[300];   // the encoded form, when there is one
     if (strcmp(tok, "[") == 0) BC_Declaring = true;
     else if (strcmp(tok, "]") == 0) BC_Declaring = false;
     else if (!BC_Plain && !BC_Declaring && *tok && *tok != '"') {
-        char buf[300];
         int k, index;
         NameEntry* e;
         if (directive_code(tok)) {
