@@ -296,7 +296,6 @@ int enable_top_status_line(int flag) {
     }
     if (flag && TOP_WINDOW_ROW == 1) {
         if (w->rows < 3) {
-            go_to_window(w);
             one_window();
             w = MWindow;
             if (w->rows < 3) return 0;
