@@ -48,6 +48,8 @@ int redraw() {
     touch_all_windows();
     return 0;
 }
+void note_cell_inserted(int) {}
+void note_cell_deleted() {}
 
 int EXECUTING_MACRO = 0;
 int DEFINING_MACRO = 0;

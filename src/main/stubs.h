@@ -31,6 +31,9 @@ void touch_screen_rows(int first, int count, int forget); // mark rows changed (
 Line* screen_row_line(int row);                    // line last drawn on a screen row; null if none
 Line* top_line_for_window();                       // line for MWindow's first row so CLine shows
 int redraw();                                      // clear the screen and redraw everything
+// The shown cells of the cursor's row follow a fast-path insertion or deletion.
+void note_cell_inserted(int c);
+void note_cell_deleted();
 
 // Keymaps, dispatch and keyboard macros.
 extern int EXECUTING_MACRO;

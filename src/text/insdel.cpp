@@ -3,6 +3,8 @@
 #include "text/insdel.h"
 
 #include "display/window.h"
+#include "edit/motion.h"
+#include "main/stubs.h"
 #include "main/messages.h"
 #include "text/buffer.h"
 #include "text/region.h"
@@ -15,6 +17,7 @@ namespace mox {
 
 Buffer* Mini_Buffer = nullptr;
 int Last_Motion = 0;
+int In_Place_Change = 0;
 
 // ---- update_marks ----------------------------------------------------------
 
@@ -269,6 +272,35 @@ void splice_line() {
     update_marks(CHANGE_JOIN_LINE, 1);
     delete_line();
     pop_spot();
+}
+
+} // namespace mox
+
+namespace mox {
+
+// ---- typing fast paths -----------------------------------------------------
+
+void insert_char_direct(int c) {
+    if (MWindow && MWindow->next == MWindow) In_Place_Change = 1;
+    note_cell_inserted(c);
+    ins(c);
+}
+
+void delete_char_direct() {
+    if (MWindow && MWindow->next == MWindow) In_Place_Change = 1;
+    note_cell_deleted();
+    del();
+}
+
+int line_reaches_window_edge() {
+    if (!MWindow || !CLine) return 0;
+    int save_point = Point;
+    int save_column = Current_Column;
+    Point = line_end();
+    int column = what_column();
+    Point = save_point;
+    Current_Column = save_column;
+    return column >= MWindow->width - 1;
 }
 
 } // namespace mox

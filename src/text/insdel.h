@@ -21,6 +21,9 @@ extern Buffer* Mini_Buffer;
 // 1 after a character motion, 2 after a line motion, -1 after a page command;
 // every change resets it to 0.
 extern int Last_Motion;
+// Set by the direct typing and deleting paths when the screen row was patched
+// in place; touch_line clears it and leaves the current window alone.
+extern int In_Place_Change;
 
 void update_marks(int kind, int n);
 void ins(int c);                                  // insert c at Point, Point += 1
@@ -37,5 +40,10 @@ void delete_chars(int n);                         // n characters forward, a new
 void del();                                       // delete_chars(1)
 void split_line();                                // split CLine at Point
 void splice_line();                               // append the next line at Point
+
+// Typing fast paths: the change is drawn straight onto the screen row.
+void insert_char_direct(int c);                   // ins(c) with a direct screen patch
+void delete_char_direct();                        // del() with a direct screen patch
+int line_reaches_window_edge();                   // end of CLine at column >= window width - 1
 
 } // namespace mox

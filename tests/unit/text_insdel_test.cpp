@@ -191,6 +191,35 @@ TEST_F(TextTest, InsertBufferContents) {
     delete_buffer(other);
 }
 
+TEST_F(TextTest, LineReachesWindowEdge) {
+    if (!MWindow) window_set_buffer(CBuf);
+    int width = MWindow->width;
+    MWindow->width = 10;
+    struct { const char* text; int reaches; } cases[] = {
+        {"abcdefgh|\n", 1},   // ends at column 9 = width - 1
+        {"abcdefg|\n", 0},    // column 8
+        {"|abcdefgh", 1},     // no newline: the end is after the last byte
+        {"|", 0},             // empty line: column 1
+        {"\tab|\n", 1},       // the TAB alone takes the line to column 9
+    };
+    for (auto c : cases) {
+        set_buffer_text(c.text);
+        int point = Point;
+        EXPECT_EQ(line_reaches_window_edge(), c.reaches) << c.text;
+        EXPECT_EQ(Point, point) << "the point stays";
+    }
+    MWindow->width = width;
+}
+
+TEST_F(TextTest, DirectPathsChangeTheText) {
+    set_buffer_text("a|c");
+    insert_char_direct('b');
+    EXPECT_EQ(dump_buffer(), "ab|c");
+    delete_char_direct();
+    EXPECT_EQ(dump_buffer(), "ab|");
+    In_Place_Change = 0;
+}
+
 TEST_F(TextTest, ChangesResetLastMotionAndMarkModified) {
     set_buffer_text("|");
     Last_Motion = 2;
