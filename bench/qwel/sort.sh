@@ -7,7 +7,7 @@
 # Usage: bench/qwel/sort.sh [path/to/mox]
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
-mox=${1:-$here/../../build/mox}
+mox=$(realpath "${1:-$here/../../build/mox}")
 tmp=$(mktemp -d); trap 'rm -rf "$tmp"' EXIT
 cp "$here"/sort.* "$tmp"/
 cd "$tmp"
