@@ -5,7 +5,7 @@
 //
 //   replace_bench FILE [OUT]
 //
-// Prints "read ms", "replace ms matches" and "write ms" lines.
+// Prints "read ms", "replace ms matches" and "write ms" lines (CPU time).
 #include "edit/search.h"
 #include "file/file_read.h"
 #include "file/file_write.h"

@@ -22,7 +22,7 @@ src=$data/src-1m.txt
 
 build=$top/build-bench
 cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DMOX_BENCH=ON -DMOX_TESTS=OFF >/dev/null
-cmake --build "$build" -j2 --target mox >/dev/null
+cmake --build "$build" -j2 --target mox replace_bench >/dev/null
 mox=$build/mox
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/mox-replace.XXXXXX")
@@ -75,4 +75,9 @@ printf '%-28s %9s %9s %12s\n' "perl -pi" "$(w "$p")" "$(c "$p")" "$(ratio "$(w "
 printf '%-28s %9s %9s %12s\n' "sed -E -i" "$(w "$s")" "$(c "$s")" "$(ratio "$(w "$s")" "$(w "$m")")"
 printf '%-28s %9s %9s %12s\n' "vim -u NONE -es" "$(w "$v")" "$(c "$v")" "$(ratio "$(w "$v")" "$(w "$m")")"
 printf '%-28s %9s %9s %12s\n' "mox on the doubled file" "$(w "$d")" "$(c "$d")" "$(ratio "$(w "$d")" "$(w "$m")")"
+# The search-and-replace loop alone (no interpreter, no file input/output),
+# in CPU milliseconds: the part of the run that the search code owns.
+hot() { "$build/bench/replace/replace_bench" "$1" | awk '/^replace/ {print $2}'; }
+h1=$(hot "$src"); h2=$(hot "$work/double.src")
+echo "search+replace loop alone: $h1 ms cpu; doubled file: $h2 ms (x$(ratio "$h2" "$h1"))"
 echo "doubling the file: wall x$(ratio "$(w "$d")" "$(w "$m")"), cpu x$(ratio "$(c "$d")" "$(c "$m")") (linear: at most 2)"

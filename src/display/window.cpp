@@ -296,7 +296,6 @@ int enable_top_status_line(int flag) {
     }
     if (flag && TOP_WINDOW_ROW == 1) {
         if (w->rows < 3) {
-            go_to_window(w);
             one_window();
             w = MWindow;
             if (w->rows < 3) return 0;
@@ -512,9 +511,9 @@ void touch_all_windows() {
     if (TOP_WINDOW_ROW != 1 && !full_update_pending) touch_screen_rows(1, 1, 0);
 }
 
-void touch_line(int) {
-    if (MWindow) MWindow->trashed = 1;
-}
+// The rows that show CLine are the screen update's business (it keeps the
+// screen-row table); until it lands a change needs no mark here.
+void touch_line(int) {}
 
 void touch_window_rows(Window* w, int all) {
     if (!w) return;

@@ -227,6 +227,11 @@ static bool Compiled_Valid = false;
 // The pre-search key for the compiled pattern's literal; 0: not prepared.
 static SearchKey Literal_Key;
 static int Literal_Key_Direction = 0;
+// The pattern with "^" in front, for the backward search (anchored_variant).
+static qwel::Regexp Anchored_Regexp;
+static unsigned char Anchored_Code[2 * qwel::REGEXP_CODE_SIZE];
+static std::string Anchored_Pattern;
+static int Anchored_State = 0; // 0 not made, 1 ready, -1 not usable
 
 // End of l's text before its newline.
 static int text_end(const Line* l) {
@@ -251,6 +256,7 @@ static int compile_pattern(const char* pattern, int* literal_cs) {
     qwel::Regexp_Abort_Flag = &Keyboard_Quit;
     Compiled_Valid = false;
     Literal_Key_Direction = 0;
+    Anchored_State = 0;
     Compiled_Pattern = pattern;
     r.pattern = Compiled_Pattern.c_str();
     r.code = Compiled_Code;
@@ -264,6 +270,26 @@ static int compile_pattern(const char* pattern, int* literal_cs) {
     Compiled_Case = CASE_SEARCH;
     memcpy(Compiled_Upper, qwel::Upper_Case_Table, sizeof Compiled_Upper);
     return 1;
+}
+
+// The compiled pattern with "^" in front (one attempt at the start of the
+// text), for the backward search's tries; null when it cannot be had. Its
+// code buffer is larger than the pattern's own, so a pattern that compiled
+// always compiles here too, silently.
+
+static qwel::Regexp* anchored_variant() {
+    if (Anchored_State == 0) {
+        Anchored_State = -1;
+        Anchored_Pattern = "^" + Compiled_Pattern;
+        qwel::Regexp& a = Anchored_Regexp;
+        a = qwel::Regexp{};
+        a.pattern = Anchored_Pattern.c_str();
+        a.code = Anchored_Code;
+        a.code_size = static_cast<int>(sizeof Anchored_Code);
+        a.case_sensitive = Compiled_Case;
+        if (qwel::regexp_compile(&a) == 0 && a.anchored) Anchored_State = 1;
+    }
+    return Anchored_State == 1 ? &Anchored_Regexp : nullptr;
 }
 
 // The prepared pre-search key of the compiled pattern, or null when the
@@ -326,12 +352,22 @@ int re_search(const char* pattern, int direction) {
             if (qwel::regexp_match(d, end, &r)) {
                 r.offset = 0;
                 if (!r.anchored) {
-                    // The right-most match that starts before the point.
-                    for (int q = end - 1; q >= 0; q--)
-                        if (qwel::regexp_match(d + q, end - q, &r)) {
-                            r.offset = q;
-                            break;
+                    // The right-most match that starts before the point: try
+                    // the starts q = end - 1, end - 2... Once a try from q + 1
+                    // has failed, no match starts after q, so a try from q
+                    // can only succeed at q itself: the anchored form of the
+                    // pattern makes it one attempt instead of a scan.
+                    qwel::Regexp* a = anchored_variant();
+                    for (int q = end - 1; q >= 0; q--) {
+                        if (a ? !qwel::regexp_match(d + q, end - q, a) : !qwel::regexp_match(d + q, end - q, &r))
+                            continue;
+                        if (a) {
+                            memcpy(r.begin, a->begin, sizeof r.begin);
+                            memcpy(r.length, a->length, sizeof r.length);
                         }
+                        r.offset = q;
+                        break;
+                    }
                 }
                 Point = r.offset + r.begin[0];
                 return r.length[0] + 1;

@@ -7,8 +7,6 @@
 #include "main/library.h"
 #include "main/messages.h"
 #include "main/mox_intrinsics.h"
-#include "edit/xform.h"
-#include "qwel/array.h"
 #include "qwel/array.h"
 #include "qwel/regex.h"
 #include "text/buffer.h"

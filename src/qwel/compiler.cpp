@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace qwel {
 
@@ -671,6 +672,101 @@ void restart_interpreter(int full) {
 void init_compiler() {
     Top_Count = 0;
     reset_target();
+}
+
+}  // namespace qwel
+
+namespace qwel {
+
+// ---------------------------------------------------------------- dump
+
+// A compiled block as text, one word per entry (nested blocks in braces,
+// followed by their directive word), for tests and debugging.
+std::string dump_code(const CodeEntry* b) {
+    if (b == Return_Block) return "return";   // the shared one-entry blocks have no end entry
+    if (b == Break_Block) return "break";
+    if (b == Continue_Block) return "continue";
+    std::string out;
+    char buf[64];
+    auto word = [&](const std::string& w) {
+        if (!out.empty()) out += ' ';
+        out += w;
+    };
+    auto op_name = [](int op) -> const char* {
+        for (int i = 0; i < 18; i++)
+            if (Operator_Codes[i] == -op || Operator_Codes[i] == op) return Operator_Words[i];
+        return "?";
+    };
+    for (const CodeEntry* e = b; e->main_type != C_END; e++) {
+        switch (e->main_type) {
+        case C_LOCAL: snprintf(buf, sizeof buf, "$%d%s", e->value.i, e->sub_type & TAKE_VALUE ? "(take)" : ""); word(buf); break;
+        case C_INT_BINARY: case C_BINARY: word(op_name(e->sub_type)); break;
+        case C_INTRINSIC: case C_FUNCTION: case C_GLOBAL: case C_RW_VARIABLE: case C_RO_VARIABLE:
+            word(e->value.n->name);
+            if (e->main_type == C_GLOBAL && (e->sub_type & TAKE_VALUE)) out += "(take)";
+            break;
+        case C_LITERAL:
+            if (e->sub_type == INT_TYPE) snprintf(buf, sizeof buf, "%d", e->value.i);
+            else if (e->sub_type == FLOAT_TYPE) snprintf(buf, sizeof buf, "%g", *e->value.f);
+            else snprintf(buf, sizeof buf, "\"%.40s\"", e->value.s);
+            word(buf);
+            break;
+        case C_OWNED_STRING: snprintf(buf, sizeof buf, "\"%.40s\"", e->value.s); word(buf); break;
+        case C_BLOCK: {
+            word("{");
+            std::string inner = dump_code(e->value.block);
+            if (!inner.empty()) word(inner);
+            word("}");
+            int code = e->sub_type;
+            const char* d = code == D_DO_WHILE ? "do_while" : nullptr;
+            for (int i = 0; i < 18 && !d; i++)
+                if (Directive_Codes[i] == code) d = Directive_Words[i];
+            if (d) word(d);
+            break;
+        }
+        case C_ASSIGN: {
+            static const char* const ops[] = {"=", "+=", "-=", "++", "--"};
+            int code = e->sub_type;
+            int base = code < 0x26 ? 0x21 : code < 0x2B ? 0x26 : 0x2B;
+            if (base == 0x21) snprintf(buf, sizeof buf, "%s$%d", ops[code - base], e->value.i);
+            else snprintf(buf, sizeof buf, "%s%s", ops[code - base], e->value.n->name);
+            word(buf);
+            break;
+        }
+        case C_UNARY: case C_INT_UNARY: {
+            static const char* const names[] = {"abs", "sign", "sqr", "mul2", "chs"};
+            word(e->sub_type == OP_NOT ? "not" : e->sub_type == OP_BNOT ? "~" : names[e->sub_type - OP_ABS]);
+            break;
+        }
+        case C_RETURN: word("return"); break;
+        case C_BREAK: word("break"); break;
+        case C_CONTINUE: word("continue"); break;
+        case C_EXCH: word("exch"); break;
+        case C_COLON: word(":"); break;
+        case C_LOCAL_REF: snprintf(buf, sizeof buf, "&$%d", e->value.i); word(buf); break;
+        case C_NAME_REF: word(std::string("&") + e->value.n->name); break;
+        case C_EXEC_ERROR_BLOCK: word("EXECUTE_ERROR_BLOCK"); break;
+        case C_LOCAL_LIT_OP: snprintf(buf, sizeof buf, "[$%d %d %s]", e->value.pair.a, e->value.pair.b, op_name(e->sub_type)); word(buf); break;
+        case C_LOCAL_LOCAL_OP: snprintf(buf, sizeof buf, "[$%d $%d %s]", e->value.pair.a, e->value.pair.b, op_name(e->sub_type)); word(buf); break;
+        case C_LOCAL_TO_LOCAL: case C_LIT_TO_LOCAL: {
+            static const char* const ops[] = {"=", "+=", "-="};
+            snprintf(buf, sizeof buf, e->main_type == C_LOCAL_TO_LOCAL ? "[$%d %s$%d]" : "[%d %s$%d]",
+                     e->value.pair.a, ops[e->sub_type - 0x21], e->value.pair.b);
+            word(buf);
+            break;
+        }
+        default:
+            if (e->main_type >= C_X_USER_BLOCK0 && e->main_type <= C_X_USER_BLOCK0 + 4) {
+                snprintf(buf, sizeof buf, "X_USER_BLOCK%d", e->main_type - C_X_USER_BLOCK0);
+                word(buf);
+            } else {
+                snprintf(buf, sizeof buf, "?%d", e->main_type);
+                word(buf);
+            }
+            break;
+        }
+    }
+    return out;
 }
 
 }  // namespace qwel

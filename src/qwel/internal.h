@@ -171,3 +171,8 @@ void init_compiler();
 void release_graveyard();
 extern int Active_Blocks;
 }  // namespace qwel
+
+#include <string>
+namespace qwel {
+std::string dump_code(const CodeEntry* block);   // compiled code as text (tests)
+}  // namespace qwel

@@ -1,16 +1,21 @@
-// libFuzzer target: evaluates arbitrary text as Qwel. Bad input must end in
-// one of the interpreter's errors, never in a crash. Files, the shell and the
-// environment are out of reach: sources cannot be opened and the intrinsics
-// that write or run anything are replaced by ones that only take their
-// arguments. A watchdog stops scripts that run too long the way a user break
-// does, with an error no ERROR_BLOCK catches.
+// libFuzzer target: evaluates arbitrary text as Qwel, then byte-compiles the
+// same text and loads the ".qwc" file back. Bad input must end in one of the
+// interpreter's errors, never in a crash. Files, the shell and the
+// environment are out of reach: only the harness's own two files in a private
+// directory can be opened, and the intrinsics that write or run anything are
+// replaced by ones that only take their arguments. A watchdog stops scripts
+// that run too long the way a user break does, with an error no ERROR_BLOCK
+// catches.
 #include "qwel/qwel.h"
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <unistd.h>
 #include <thread>
 
 using namespace qwel;
@@ -30,8 +35,14 @@ static void watchdog() {
     }
 }
 
+static std::string Source_Path, Compiled_Path;   // the only files a load may open
+
 static void quiet(const char*) {}
-static int no_source(LoadContext* ctx) { return ctx->type == STRING_SOURCE ? 10 : 9; }
+static int own_files_only(LoadContext* ctx) {
+    if (ctx->type == STRING_SOURCE) return 10;
+    if (ctx->name && (Source_Path == ctx->name || Compiled_Path == ctx->name)) return 10;
+    return 9;
+}
 static int ignore_int(char*) { return 0; }
 static void ignore_two(char*, int*) {}
 static void pop_one() {
@@ -43,7 +54,11 @@ static void start() {
     init_qwel();
     Error_Hook = quiet;
     Trace_Hook = quiet;
-    Open_Hook = no_source;
+    Open_Hook = own_files_only;
+    char dir[] = "/tmp/qwel-fuzz.XXXXXX";
+    if (!mkdtemp(dir)) abort();
+    Source_Path = std::string(dir) + "/in.qw";
+    Compiled_Path = Source_Path + "c";
     add_name("system", (void*)ignore_int, INTRINSIC_KIND, (1 << 4) | INT_TYPE);
     add_name("evalfile", (void*)ignore_int, INTRINSIC_KIND, (1 << 4) | INT_TYPE);
     add_name("byte_compile_file", (void*)ignore_two, INTRINSIC_KIND, (2 << 4) | VOID_TYPE);
@@ -61,6 +76,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Deadline = 0;
     restart_interpreter(1);
     Error_Code = 0;
+    // The byte-compile round trip of the same text.
+    if (FILE* f = fopen(Source_Path.c_str(), "w")) {
+        fwrite(text.data(), 1, text.size(), f);
+        fclose(f);
+        Deadline = now_ms() + 200;
+        byte_compile_file(Source_Path.c_str(), size % 2);
+        Error_Code = 0;
+        evalfile(Compiled_Path.c_str());
+        Deadline = 0;
+        restart_interpreter(1);
+        Error_Code = 0;
+    }
     // Leave the stack empty for the next input.
     Object o;
     while (stack_depth()) {

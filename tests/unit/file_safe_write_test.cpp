@@ -188,6 +188,11 @@ TEST(SafeWrite, CopyFileNeverFollowsAPlantedLink) {
     EXPECT_TRUE(S_ISREG(st.st_mode));
     EXPECT_EQ(st.st_mode & 0777, 0600u);          // not readable by others
     EXPECT_EQ(slurp(d / "#private"), "secret copy");
+
+    // An old copy that is more open than the file does not lend its bits.
+    chmod((d / "#private").c_str(), 0644);
+    ASSERT_EQ(safe_write(d / "#private", "again", OPEN_COPY, (d / "private").c_str()), 0);
+    EXPECT_EQ(perm_of(d / "#private"), 0600);
 }
 
 TEST(SafeWrite, BackupOfPlainFile) {

@@ -4,6 +4,7 @@
 
 #include "main/stubs.h"
 #include "text/buflist.h"
+#include "text/line.h"
 #include "text/rect.h"
 #include "text/region.h"
 #include "text/usermark.h"
@@ -408,6 +409,57 @@ TEST_F(TextTest, ReplaceFromThePointOn) {
     set_buffer_text("|aaa");
     replace("a", "aa");
     EXPECT_EQ(dump_buffer(), "|aaaaaa") << "replaced text is not searched again";
+}
+
+} // namespace
+} // namespace mox
+
+namespace mox {
+namespace {
+
+// Deleting a region frees its lines from the bottom up; every emptied group
+// of line records goes back, whichever way round the lines were freed.
+TEST_F(TextTest, DeletingALargeRegionReleasesItsLineGroups) {
+    int groups_before = line_alloc_stats().groups;
+    std::string text;
+    for (int i = 0; i < 3200; i++) text += "line " + std::to_string(i) + "\n";
+    set_buffer_text(("^" + text + "|").c_str());
+    EXPECT_GE(line_alloc_stats().groups, groups_before + 99);
+    ASSERT_EQ(del_region(), 1);
+    EXPECT_EQ(Max_LineNum, 1);
+    EXPECT_LE(line_alloc_stats().groups, groups_before + 1);
+    set_buffer_text(text.c_str());
+    erase_buffer(); // top down
+    EXPECT_LE(line_alloc_stats().groups, groups_before + 1);
+    EXPECT_EQ(check_invariants(), "");
+}
+
+} // namespace
+} // namespace mox
+
+namespace mox {
+namespace {
+
+// A script may select the paste buffer itself and copy from it: the old
+// paste buffer cannot be freed under the point, so it just stops being the
+// paste buffer.
+TEST_F(TextTest, CopyingFromThePasteBufferItself) {
+    set_buffer_text("^xy|");
+    copy_region();
+    Buffer* old = Paste_Buffer;
+    select_buffer(old);
+    text_bob();
+    push_mark();
+    text_eob();
+    EXPECT_EQ(copy_region(), 1);
+    EXPECT_NE(Paste_Buffer, old);
+    EXPECT_TRUE(buffer_exists(old));
+    EXPECT_STREQ(Paste_Buffer->name, " <paste><1>");
+    select_buffer(buf);
+    set_buffer_text("|");
+    yank();
+    EXPECT_EQ(dump_buffer(), "xy|");
+    delete_buffer(old);
 }
 
 } // namespace

@@ -4,7 +4,10 @@
 
 #include "edit/search.h"
 
+#include "qwel/regex.h"
+
 #include <functional>
+#include <random>
 #include <string>
 
 namespace mox {
@@ -57,6 +60,48 @@ TEST_F(TextTest, PatternSearches) {
             EXPECT_EQ(LineNum, line);
         }
         clear_errors();
+    }
+}
+
+// The backward search tries starts from the point down one at a time; it
+// must find what trying each start with the whole pattern finds.
+TEST_F(TextTest, BackwardSearchMatchesTheStartByStartDefinition) {
+    const char* patterns[] = {"a", "ab*", "\\<b", "b\\>", "[ab]+c?", "\\(a\\)\\1", "x*", "a.b", "\\d+$", "c\\{2,3\\}"};
+    std::mt19937 rng(7);
+    for (int round = 0; round < 300; round++) {
+        std::string line;
+        int n = static_cast<int>(rng() % 12);
+        for (int i = 0; i < n; i++) line += "abc 1_"[rng() % 6];
+        const char* pat = patterns[rng() % (sizeof patterns / sizeof patterns[0])];
+        int point = n ? static_cast<int>(rng() % (n + 1)) : 0;
+        SCOPED_TRACE(line + " / " + pat + " / " + std::to_string(point));
+        // The definition: the first start q from point - 1 down at which a
+        // match of text [q, point) is found.
+        unsigned char code[qwel::REGEXP_CODE_SIZE];
+        qwel::Regexp r{};
+        r.pattern = pat;
+        r.code = code;
+        r.code_size = sizeof code;
+        r.case_sensitive = 0;
+        ASSERT_EQ(qwel::regexp_compile(&r), 0);
+        int want = -1, want_len = 0;
+        const char* d = line.data();
+        if (qwel::regexp_match(d, point, &r))
+            for (int q = point - 1; q >= 0; q--)
+                if (qwel::regexp_match(d + q, point - q, &r)) {
+                    want = q + r.begin[0];
+                    want_len = r.length[0];
+                    break;
+                }
+        set_buffer_text((line + "\n").c_str());
+        Point = point;
+        int got = re_search_keep_point(pat, -1);
+        if (want < 0) {
+            EXPECT_EQ(got, 0);
+        } else {
+            EXPECT_EQ(got, want_len + 1);
+            EXPECT_EQ(Point, want);
+        }
     }
 }
 

@@ -306,13 +306,14 @@ static int open_safe(const char* name, int mode, const char* model) {
     } else {
         mode_t perm;
         struct stat ms;
-        if (regular) {
+        if (mode == OPEN_COPY && model && stat(model, &ms) == 0) {
+            // A copy is never more open than the file it copies.
+            perm = ms.st_mode & 0777;
+        } else if (regular) {
             if (geteuid() == 0) fchown(pw.fd, st.st_uid, st.st_gid);
             else if (st.st_gid != getegid()) (void)!fchown(pw.fd, (uid_t)-1, st.st_gid);
             perm = st.st_mode & 07777;
             copy_xattrs(target.c_str(), pw.fd);
-        } else if (model && stat(model, &ms) == 0) {
-            perm = ms.st_mode & 0777;
         } else {
             perm = 0666 & ~current_umask();
         }
