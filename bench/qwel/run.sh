@@ -8,7 +8,7 @@
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 top=$(cd "$here/../.." && pwd)
-mox=${1:-$top/build/mox}
+mox=$(realpath "${1:-$top/build/mox}")
 runs=${2:-5}
 progs="$here/programs"
 [ -x "$mox" ] || { echo "no mox at $mox (build it first)"; exit 1; }
@@ -44,6 +44,8 @@ for p in fib sum strcat sort; do
   printf "%-8s %10s %10s %10s %10s %10s   %s %s %s %s\n" "$p" "$m" "$l" "$y" "$r" "$c" \
     "$(ratio "$m" "$l")" "$(ratio "$m" "$y")" "$(ratio "$m" "$r")" "$(ratio "$m" "$c")"
 done
+# Start-up takes a few milliseconds: more runs to find the best.
+runs=$((runs * 4))
 s=$(cd "$tmp" && best "$mox" -script ./quit.qw)
 v=$(best vim -u NONE -es -c q)
 echo "start-up: mox -script quit.qw ${s} ms, vim -u NONE -es -c q ${v} ms, ratio $(ratio "$s" "$v")"

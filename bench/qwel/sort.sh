@@ -3,11 +3,12 @@
 # Qwel (array_sort), Lua 5.4 (table.sort), Python (cmp_to_key), Perl (sort { })
 # and Tcl (lsort -command), in one run. Each program runs once building its
 # data only ("fill") and once sorting too; the sort time is the difference
-# (best of 3 each, CPU time), reported with its ratio to Lua.
+# (best of 3 each, CPU time), reported with its ratio to Lua. run.sh times the
+# whole program (programs/sort.*: random data, verification included).
 # Usage: bench/qwel/sort.sh [path/to/mox]
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
-mox=${1:-$here/../../build/mox}
+mox=$(realpath "${1:-$here/../../build/mox}")
 tmp=$(mktemp -d); trap 'rm -rf "$tmp"' EXIT
 cp "$here"/sort.* "$tmp"/
 cd "$tmp"

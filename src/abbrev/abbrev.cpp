@@ -67,7 +67,7 @@ void create_abbrev_table(const char* name, const char* word_chars) {
         Abbrev_Tables[slot] = t;
     }
     memset(t, 0, sizeof *t);
-    if (!*word_chars) word_chars = Word_Chars_Spec.c_str();
+    if (!*word_chars) word_chars = Word_Chars_Text.c_str();
     build_range_flags(word_chars, t->word_chars);
     strncpy(t->name, name, ABBREV_NAME_SIZE - 1);
     if (strcmp(name, "Global") == 0) Global_Abbrev_Table = t;
@@ -117,7 +117,7 @@ int abbrev_table_p(const char* name) {
     return find_table(name, false, &slot) != nullptr;
 }
 
-std::string word_chars_spec(const unsigned char flags[256]) {
+std::string word_chars_text(const unsigned char flags[256]) {
     std::string s;
     if (flags['-']) s += '-';
     auto put = [&s](int c) {
@@ -142,18 +142,18 @@ std::string word_chars_spec(const unsigned char flags[256]) {
     return s;
 }
 
-void what_abbrev_table(std::string* name, std::string* spec) {
+void what_abbrev_table(std::string* name, std::string* chars) {
     Abbrev_Table* t = current_table();
     if (!t) {
         name->clear();
-        spec->clear();
+        chars->clear();
         return;
     }
     *name = t->name;
-    *spec = word_chars_spec(t->word_chars);
+    *chars = word_chars_text(t->word_chars);
 }
 
-bool dump_abbrev_table(const char* name, std::string* spec) {
+bool dump_abbrev_table(const char* name, std::string* chars) {
     int slot;
     Abbrev_Table* t = find_table(name, true, &slot);
     if (!t) return false;
@@ -166,7 +166,7 @@ bool dump_abbrev_table(const char* name, std::string* spec) {
         insert_string(slot_expansion(s));
         insert_text("\n", 1);
     }
-    *spec = word_chars_spec(t->word_chars);
+    *chars = word_chars_text(t->word_chars);
     return true;
 }
 

@@ -30,14 +30,14 @@ void delete_abbrev_table(const char* name);
 void define_abbrev(const char* table, const char* abbrev, const char* expansion);
 void use_abbrev_table(const char* name);
 int abbrev_table_p(const char* name);
-// Name and word-character specification of the current buffer's table (else the
+// Name and word-character description of the current buffer's table (else the
 // global one); two empty strings when there is none.
-void what_abbrev_table(std::string* name, std::string* spec);
+void what_abbrev_table(std::string* name, std::string* chars);
 // Inserts the table's definitions at the point; false when there is no such
-// table (reported). spec receives its word-character specification.
-bool dump_abbrev_table(const char* name, std::string* spec);
+// table (reported). chars receives its word-character description.
+bool dump_abbrev_table(const char* name, std::string* chars);
 std::vector<std::string> list_abbrev_tables();
-std::string word_chars_spec(const unsigned char flags[256]); // rebuilt from the flags
+std::string word_chars_text(const unsigned char flags[256]); // rebuilt from the flags
 // Called by self-insert before ch is inserted: expands the word before the
 // point; 1 when it did.
 int expand_abbrev(int ch);

@@ -17,13 +17,13 @@ static void create_abbrev_table_i(char* name, char* chars) { create_abbrev_table
 static void define_abbrev_i(char* table, char* abbrev, char* expansion) { define_abbrev(table, abbrev, expansion); }
 static int abbrev_table_p_i(char* name) { return abbrev_table_p(name); }
 static void dump_abbrev_table_i(char* name) {
-    std::string spec;
-    if (dump_abbrev_table(name, &spec)) push_string(spec.c_str());
+    std::string chars;
+    if (dump_abbrev_table(name, &chars)) push_string(chars.c_str());
 }
 static void what_abbrev_table_i() {
-    std::string name, spec;
-    what_abbrev_table(&name, &spec);
-    if (push_string(name.c_str()) == 0) push_string(spec.c_str());
+    std::string name, chars;
+    what_abbrev_table(&name, &chars);
+    if (push_string(name.c_str()) == 0) push_string(chars.c_str());
 }
 static void delete_abbrev_table_i(char* name) { delete_abbrev_table(name); }
 

@@ -26,7 +26,7 @@ static int whatmode_i() {
     return CBuf->modes;
 }
 static void indent_line_i() { indent_line(); }
-static void define_word_i(char* spec) { define_word(spec); }
+static void define_word_i(char* chars) { define_word(chars); }
 static void xform_region_i(int* type) { xform_region(*type); }
 static void translate_region_i() { translate_region(); }
 

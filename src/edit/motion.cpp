@@ -250,9 +250,9 @@ int left(int n) {
 
 // ---- character sets and skipping -------------------------------------------
 
-void parse_char_set(const char* spec, Char_Set* set) {
+void parse_char_set(const char* chars, Char_Set* set) {
     memset(set->in, 0, sizeof set->in);
-    const unsigned char* s = reinterpret_cast<const unsigned char*>(spec);
+    const unsigned char* s = reinterpret_cast<const unsigned char*>(chars);
     bool complement = false;
     if (*s == '^') {
         complement = true;
@@ -331,15 +331,15 @@ void skip_white() {
     while (Point < end && (CLine->data[Point] == ' ' || CLine->data[Point] == '\t')) Point++;
 }
 
-void skip_chars(const char* spec) {
+void skip_chars(const char* chars) {
     Char_Set set;
-    parse_char_set(spec, &set);
+    parse_char_set(chars, &set);
     skip_char_set(&set);
 }
 
-void bskip_chars(const char* spec) {
+void bskip_chars(const char* chars) {
     Char_Set set;
-    parse_char_set(spec, &set);
+    parse_char_set(chars, &set);
     bskip_char_set(&set);
 }
 

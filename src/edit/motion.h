@@ -48,12 +48,12 @@ struct Char_Set {
 };
 // Sets of skip_chars: ranges with "-", a leading "^" for the complement (the
 // newline is then never a member), a leading "\" dropped.
-void parse_char_set(const char* spec, Char_Set* set);
+void parse_char_set(const char* chars, Char_Set* set);
 void skip_char_set(const Char_Set* set);   // forward, across lines
 void bskip_char_set(const Char_Set* set);  // backward, across lines
 void skip_white();
-void skip_chars(const char* spec);
-void bskip_chars(const char* spec);
+void skip_chars(const char* chars);
+void bskip_chars(const char* chars);
 int looking_at(const char* s);
 int buffer_visible(const char* name);
 

@@ -14,7 +14,7 @@
 
 namespace mox {
 
-std::string Word_Chars_Spec;
+std::string Word_Chars_Text;
 static Char_Set Word_Set;     // the word characters
 static Char_Set Non_Word_Set; // their complement, never the newline
 
@@ -27,9 +27,9 @@ static struct Identity {
 
 // ---- word characters -------------------------------------------------------
 
-void build_range_flags(const char* spec, unsigned char flags[256]) {
+void build_range_flags(const char* chars, unsigned char flags[256]) {
     memset(flags, 0, 256);
-    const unsigned char* s = reinterpret_cast<const unsigned char*>(spec);
+    const unsigned char* s = reinterpret_cast<const unsigned char*>(chars);
     while (*s) {
         if (s[1] == '-' && s[2]) {
             for (unsigned c = s[0]; c <= s[2]; c++) flags[c] = 1;
@@ -40,9 +40,9 @@ void build_range_flags(const char* spec, unsigned char flags[256]) {
     }
 }
 
-void define_word(const char* spec) {
-    Word_Chars_Spec = spec;
-    build_range_flags(spec, Word_Set.in);
+void define_word(const char* chars) {
+    Word_Chars_Text = chars;
+    build_range_flags(chars, Word_Set.in);
     for (int c = 0; c < 256; c++) Non_Word_Set.in[c] = !Word_Set.in[c];
     Non_Word_Set.in['\n'] = 0;
 }

@@ -7,11 +7,11 @@ namespace mox {
 
 // ---- word characters -------------------------------------------------------
 
-extern std::string Word_Chars_Spec;   // the specification last given to define_word
-// Flags (one per byte) from a specification of characters and "a-z" ranges; a
+extern std::string Word_Chars_Text;   // the description last given to define_word
+// Flags (one per byte) from a description of characters and "a-z" ranges; a
 // "-" that is not between two characters stands for itself.
-void build_range_flags(const char* spec, unsigned char flags[256]);
-void define_word(const char* spec);
+void build_range_flags(const char* chars, unsigned char flags[256]);
+void define_word(const char* chars);
 int is_word_char(int c);
 void skip_word_chars();
 void skip_non_word_chars();

@@ -493,6 +493,24 @@ rest:
     return run_entries(b, e);
 }
 
+// A block that is exactly one "+=" or "-=" of an integer (literal or
+// local) to an integer local is done here; false (nothing done) otherwise.
+static inline bool simple_step(CodeEntry* b) {
+    if ((b[0].main_type != C_LIT_TO_LOCAL && b[0].main_type != C_LOCAL_TO_LOCAL) ||
+        b[1].main_type != C_END || b[0].sub_type == 0x21)
+        return false;
+    Object* dst = Frame_Pointer - b[0].value.pair.b;
+    if (dst->data_type != INT_TYPE || dst->main_type == UNSET_OBJECT) return false;
+    int32_t v = b[0].value.pair.a;
+    if (b[0].main_type == C_LOCAL_TO_LOCAL) {
+        Object* src = Frame_Pointer - v;
+        if (src->data_type != INT_TYPE || src->main_type == UNSET_OBJECT) return false;
+        v = src->value.i;
+    }
+    dst->value.i = b[0].sub_type == 0x22 ? wrap_add(dst->value.i, v) : wrap_sub(dst->value.i, v);
+    return true;
+}
+
 // A condition block that is one comparison of integer locals (or a local
 // and a literal) is evaluated without running the block; false otherwise.
 static inline bool quick_condition(CodeEntry* b, int* v) {
@@ -578,10 +596,20 @@ static void run_loop(int code, CodeEntry* first, CodeEntry* last) {
                 if (!pop_int_fast(&v)) break;
             }
             if (!v) break;
-            run_block(body);
-            if (loop_stops()) break;
-            run_block(step);
-            if (loop_stops()) break;
+            // In the common counting loop, a body or step that only adds to
+            // an integer local runs here without a block call.
+            if (!simple_step(body)) {
+                run_block(body);
+                if (loop_stops()) break;
+            } else if (err()) {
+                break;
+            }
+            if (!simple_step(step)) {
+                run_block(step);
+                if (loop_stops()) break;
+            } else if (err()) {
+                break;
+            }
         }
         break;
     }

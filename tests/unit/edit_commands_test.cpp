@@ -370,18 +370,18 @@ TEST_F(AbbrevTest, DefinitionLimits) {
     EXPECT_STREQ(Error_Message, "Table does not exist.");
 }
 
-TEST_F(AbbrevTest, SpecificationsReadBack) {
-    const struct { const char* spec; const char* back; } cases[] = {
+TEST_F(AbbrevTest, WordCharacterListsReadBack) {
+    const struct { const char* chars; const char* back; } cases[] = {
         {"a-c", "a-c"}, {"ac", "ac"}, {"-a", "-a"}, {"a-c-", "-a-c"}, {"\\", "\\\\"},
         {"\xf0-\xff", "\xf0-\xff"}, {"ab", "a-b"},
     };
     for (auto& c : cases) {
-        create_abbrev_table("s", c.spec);
+        create_abbrev_table("s", c.chars);
         use_abbrev_table("s");
-        std::string name, spec;
-        what_abbrev_table(&name, &spec);
+        std::string name, chars;
+        what_abbrev_table(&name, &chars);
         EXPECT_EQ(name, "s");
-        EXPECT_EQ(spec, c.back) << c.spec;
+        EXPECT_EQ(chars, c.back) << c.chars;
     }
 }
 
@@ -406,10 +406,10 @@ TEST_F(AbbrevTest, DumpInsertsTheDefinitions) {
     define_abbrev("d", "x", "ex");
     define_abbrev("d", "y", "why");
     set_buffer_text("|");
-    std::string spec;
-    ASSERT_TRUE(dump_abbrev_table("d", &spec));
+    std::string chars;
+    ASSERT_TRUE(dump_abbrev_table("d", &chars));
     EXPECT_EQ(dump_buffer(), "x\tex\ny\twhy\n|");
-    EXPECT_EQ(spec, "a-z");
+    EXPECT_EQ(chars, "a-z");
 }
 
 } // namespace

@@ -202,3 +202,53 @@ TEST_F(TextTest, PageDownThenUpReturnsToTheStart) {
 
 } // namespace
 } // namespace mox
+
+namespace mox {
+namespace {
+
+TEST_F(TextTest, ColumnsFollowTheWidthTable) {
+    struct Row {
+        int eight_bit, csi, selective;
+        const char* text; // the point at its end
+        int column;
+        const char* shows;
+    };
+    const Row rows[] = {
+        {0, -1, 0, "a\xe9", 4, "a byte from 160 shows as ~x: 2 columns"},
+        {0, -1, 0, "\x85", 4, "a byte from 128 to 159: 3 columns"},
+        {0, -1, 0, "\xff", 4, "byte 255: 3 columns"},
+        {0, -1, 0, "\x7f", 3, "DEL: 2 columns"},
+        {160, -1, 0, "a\xe9", 3, "DISPLAY_EIGHT_BIT shows it as itself"},
+        {200, -1, 0, "\xc0\xc8", 4, "only from DISPLAY_EIGHT_BIT up"},
+        {0, 27, 0, "\x1b[m", 2, "MOX_CSI: the byte and the next take no column"},
+        {0, -1, 1, "ab\rcd", 3, "selective display: counting stops at a CR"},
+        {0, -1, -1, "ab\rcd", 3, "negative selective display too"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.shows);
+        DISPLAY_EIGHT_BIT = r.eight_bit;
+        MOX_CSI = r.csi;
+        SELECTIVE_DISPLAY = r.selective;
+        set_buffer_text("|");
+        insert_string(r.text);
+        EXPECT_EQ(what_column(), r.column);
+    }
+    // Going to a column stops on the byte that spans it, and at a CR when
+    // selective display is negative.
+    set_buffer_text("|");
+    insert_string("ab\rcdef");
+    EXPECT_EQ(goto_column_best_try(5), 3); // the end of the line is at column 3
+    EXPECT_EQ(Point, 7);
+    point_to_column(10);
+    EXPECT_EQ(Point, 2);
+    DISPLAY_EIGHT_BIT = 0;
+    MOX_CSI = -1;
+    SELECTIVE_DISPLAY = 0;
+    set_buffer_text("|");
+    insert_string("a\x85z");
+    EXPECT_EQ(goto_column_best_try(3), 2);
+    EXPECT_EQ(Point, 1);
+}
+
+} // namespace
+} // namespace mox
