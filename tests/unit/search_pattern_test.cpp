@@ -7,6 +7,7 @@
 #include "qwel/regex.h"
 
 #include <functional>
+#include <unistd.h>
 #include <random>
 #include <string>
 
@@ -131,6 +132,25 @@ TEST_F(TextTest, CaseFoldedLiteralInACaseSensitiveSearch) {
     EXPECT_EQ(dump_buffer(), "x\n|hello world\n");
     EXPECT_EQ(re_search_keep_point("HELLO", 1), 0);
     CASE_SEARCH = 0;
+}
+
+TEST_F(TextTest, SearchFileWithACaseFoldedLiteral) {
+    char path[] = "/tmp/mox-search-file-XXXXXX";
+    int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    const char text[] = "one\nhello world\nHELLO WORLD\n";
+    ASSERT_EQ(write(fd, text, sizeof text - 1), static_cast<ssize_t>(sizeof text - 1));
+    close(fd);
+    static int pushed;
+    pushed = 0;
+    auto count = [](const unsigned char*, int) { pushed++; return 1; };
+    CASE_SEARCH = 1;
+    EXPECT_EQ(search_file(path, "\\Chello w", 0, count), 2);
+    EXPECT_EQ(search_file(path, "hello w", 0, count), 1);
+    CASE_SEARCH = 0;
+    EXPECT_EQ(search_file(path, "hello w", 1, count), 1);
+    EXPECT_EQ(pushed, 4);
+    unlink(path);
 }
 
 TEST_F(TextTest, ReplaceMatchExpandsGroups) {
