@@ -249,6 +249,7 @@ void delete_buffer(Buffer* b) {
         release_stack_entry(m, b->spot_array, b->spot_array_used);
     }
     invalidate_user_marks(b);
+    forget_region_buffer(b);
     free_undo(b);
     free(b->column_colors);
     b->column_colors = nullptr;

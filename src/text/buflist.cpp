@@ -121,7 +121,6 @@ int delbuf(const char* name) {
         r = get_scratch_buffer();
     }
     if (Previous_Buffer == b) Previous_Buffer = nullptr;
-    forget_region_buffer(b);
     if (old == b) old = r;
     select_buffer(old);
     delete_buffer(b);
