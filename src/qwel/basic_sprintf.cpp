@@ -1,5 +1,5 @@
 // qwel/basic_sprintf.cpp -- Sprintf: printf-style formatting of stack values.
-// Each conversion specification is rebuilt from its parsed parts (so no text
+// Each conversion is rebuilt from its parsed parts (so no text
 // of the script reaches printf unchecked) and its exact output size is
 // measured before it is written, so no width, precision or float value can
 // overflow the result.
@@ -40,11 +40,11 @@ struct Text {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
 template <typename T>
-static bool add_formatted(Text& out, const char* spec, T value) {
-    int need = snprintf(nullptr, 0, spec, value);
+static bool add_formatted(Text& out, const char* piece, T value) {
+    int need = snprintf(nullptr, 0, piece, value);
     if (need < 0) { set_error(MALLOC_ERROR); return false; }
     if (!out.reserve((size_t)need)) return false;
-    snprintf(out.p + out.len, (size_t)need + 1, spec, value);
+    snprintf(out.p + out.len, (size_t)need + 1, piece, value);
     out.len += (size_t)need;
     return true;
 }
@@ -113,49 +113,49 @@ static bool format_all(Text& out, const char* f, Object* base) {
         char conv = *f;
         if (conv) f++;
 
-        // Rebuild the specification.
-        char spec[64];
+        // Rebuild the conversion.
+        char piece[64];
         int n = 0;
-        spec[n++] = '%';
-        if (flag) spec[n++] = flag;
+        piece[n++] = '%';
+        if (flag) piece[n++] = flag;
         if (width < 0) {
-            if (flag != '-') spec[n++] = '-';  // a negative "*" width aligns left
+            if (flag != '-') piece[n++] = '-';  // a negative "*" width aligns left
             width = -width;
         }
-        if (zero) spec[n++] = '0';
-        if (has_width) n += snprintf(spec + n, sizeof spec - (size_t)n, "%ld", width > 100000000 ? 100000000 : width);
+        if (zero) piece[n++] = '0';
+        if (has_width) n += snprintf(piece + n, sizeof piece - (size_t)n, "%ld", width > 100000000 ? 100000000 : width);
         if (dot) {
-            spec[n++] = '.';
-            if (precision >= 0) n += snprintf(spec + n, sizeof spec - (size_t)n, "%ld", precision > 100000000 ? 100000000 : precision);
+            piece[n++] = '.';
+            if (precision >= 0) n += snprintf(piece + n, sizeof piece - (size_t)n, "%ld", precision > 100000000 ? 100000000 : precision);
         }
-        spec[n++] = conv;
-        spec[n] = 0;
+        piece[n++] = conv;
+        piece[n] = 0;
 
         switch (conv) {
         case 'd': case 'i': case 'c': {
             int v;
             if (!next_value_available(base) || pop_integer(&v)) return false;
-            if (!add_formatted(out, spec, v)) return false;
+            if (!add_formatted(out, piece, v)) return false;
             break;
         }
         case 'o': case 'u': case 'x': case 'X': {
             int v;
             if (!next_value_available(base) || pop_integer(&v)) return false;
-            if (!add_formatted(out, spec, (unsigned)v)) return false;
+            if (!add_formatted(out, piece, (unsigned)v)) return false;
             break;
         }
         case 'e': case 'E': case 'f': case 'g': case 'G': {
             double v;
             int was_integer, i;
             if (!next_value_available(base) || pop_float(&v, &was_integer, &i)) return false;
-            if (!add_formatted(out, spec, v)) return false;
+            if (!add_formatted(out, piece, v)) return false;
             break;
         }
         case 's': {
             if (!next_value_available(base)) return false;
             PoppedString s;
             if (!s.pop()) return false;
-            if (!add_formatted(out, spec, (const char*)s.s)) return false;
+            if (!add_formatted(out, piece, (const char*)s.s)) return false;
             break;
         }
         case 'p': {
@@ -165,7 +165,7 @@ static bool format_all(Text& out, const char* f, Object* base) {
             Object o;
             if (!next_value_available(base) || pop_object(&o)) return false;
             void* address = o.data_type == INT_TYPE ? (void*)(intptr_t)o.value.i : o.value.p;
-            bool ok = add_formatted(out, spec, address);
+            bool ok = add_formatted(out, piece, address);
             free_object(&o);
             if (!ok) return false;
             break;
