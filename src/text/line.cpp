@@ -41,6 +41,86 @@ void* text_realloc(void* p, size_t size) {
 
 void text_free(void* p) { free(p); }
 
+// ---- line text ---------------------------------------------------------------
+// Short line texts come from size classes of 8 bytes carved out of 1 MiB
+// slabs, with a free list per class: a general allocator spends 16 to 24
+// bytes of header and alignment on each of them, which for a file of short
+// lines is a quarter of the text again. The line's `cap` says which class a
+// text belongs to, so a text carries no header. Slabs are kept for reuse.
+// Under AddressSanitizer every text is its own allocation, so that overruns
+// are still caught.
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int POOL_MAX = 0;
+#else
+constexpr int POOL_MAX = 248; // largest pooled capacity
+#endif
+constexpr size_t SLAB_SIZE = 1 << 20;
+
+static void* Pool_Free[POOL_MAX / 8 + 1]; // free texts of each class, linked through their first bytes
+static unsigned char* Slab_Next;          // unused part of the newest slab
+static size_t Slab_Left;                  // bytes left there
+
+static bool pooled(int cap) { return cap > 0 && cap <= POOL_MAX; }
+static int pool_cap(int cap) { return (cap + 7) & ~7; }
+
+static void* pool_take(int cap) {
+    void*& head = Pool_Free[cap / 8];
+    if (head) {
+        void* p = head;
+        memcpy(&head, p, sizeof head);
+        return p;
+    }
+    if (Slab_Left < (size_t)cap) {
+        // The tail of the old slab goes to the free lists of smaller classes.
+        while (Slab_Left >= 8) {
+            int c = (int)(Slab_Left > (size_t)POOL_MAX ? POOL_MAX : Slab_Left & ~(size_t)7);
+            memcpy(Slab_Next, &Pool_Free[c / 8], sizeof(void*));
+            Pool_Free[c / 8] = Slab_Next;
+            Slab_Next += c;
+            Slab_Left -= c;
+        }
+        auto* slab = static_cast<unsigned char*>(malloc(SLAB_SIZE));
+        if (!slab) return nullptr;
+        Slab_Next = slab;
+        Slab_Left = SLAB_SIZE;
+    }
+    void* p = Slab_Next;
+    Slab_Next += cap;
+    Slab_Left -= cap;
+    return p;
+}
+
+static void pool_give(void* p, int cap) {
+    memcpy(p, &Pool_Free[cap / 8], sizeof(void*));
+    Pool_Free[cap / 8] = p;
+}
+
+// Capacity actually given for a request of cap bytes (cap a multiple of 4).
+static int line_text_cap(int cap) { return pooled(cap) ? pool_cap(cap) : cap; }
+
+static unsigned char* line_text_alloc(int cap) {
+    if (!pooled(cap)) return static_cast<unsigned char*>(text_alloc((size_t)cap));
+    if (injected_failure()) return nullptr;
+    return static_cast<unsigned char*>(pool_take(cap));
+}
+
+static void line_text_free(unsigned char* p, int cap) {
+    if (pooled(cap)) pool_give(p, cap);
+    else text_free(p);
+}
+
+// Like realloc: on failure the old text stays as it was.
+static unsigned char* line_text_realloc(unsigned char* p, int old_cap, int cap) {
+    if (!pooled(old_cap) && !pooled(cap))
+        return static_cast<unsigned char*>(text_realloc(p, (size_t)cap));
+    unsigned char* d = line_text_alloc(cap);
+    if (!d) return nullptr;
+    memcpy(d, p, (size_t)(old_cap < cap ? old_cap : cap));
+    line_text_free(p, old_cap);
+    return d;
+}
+
 // ---- line-record groups ----------------------------------------------------
 
 constexpr int GROUP_SLOTS = 32;
@@ -183,8 +263,8 @@ Line* make_line(int size) {
         if (size == 1) {
             data = Shared_Newline;
         } else {
-            cap = round_capacity(size);
-            data = static_cast<unsigned char*>(text_alloc(static_cast<size_t>(cap)));
+            cap = line_text_cap(round_capacity(size));
+            data = line_text_alloc(cap);
             if (!data) { destroy_bunch_line(l); l = nullptr; }
         }
     }
@@ -200,13 +280,14 @@ Line* make_line(int size) {
 }
 
 void remake_line(int size) {
-    int cap = round_capacity(size);
+    int rounded = round_capacity(size); // the size the error reports
+    int cap = line_text_cap(rounded);
     Line* l = CLine;
     if (l->data == Shared_Newline) {
-        auto* d = static_cast<unsigned char*>(text_alloc(static_cast<size_t>(cap)));
+        unsigned char* d = line_text_alloc(cap);
         if (!d) {
             char buf[256];
-            snprintf(buf, sizeof buf, "remake_line: realloc error!, size = %d", cap);
+            snprintf(buf, sizeof buf, "remake_line: realloc error!, size = %d", rounded);
             store_failure(buf);
         }
         d[0] = '\n';
@@ -215,11 +296,11 @@ void remake_line(int size) {
         return;
     }
     if (cap == l->cap) return;
-    auto* d = static_cast<unsigned char*>(text_realloc(l->data, static_cast<size_t>(cap)));
+    unsigned char* d = line_text_realloc(l->data, l->cap, cap);
     if (!d) {
         if (cap < l->cap) return; // a shrink that failed leaves more room than needed
         char buf[256];
-        snprintf(buf, sizeof buf, "remake_line: realloc error!, size = %d", cap);
+        snprintf(buf, sizeof buf, "remake_line: realloc error!, size = %d", rounded);
         store_failure(buf);
     }
     l->data = d;
@@ -246,7 +327,7 @@ unsigned char* add_line_after(int size) {
 }
 
 void free_line(Line* line) {
-    if (line->data != Shared_Newline) text_free(line->data);
+    if (line->data != Shared_Newline) line_text_free(line->data, line->cap);
     destroy_bunch_line(line);
 }
 
@@ -266,7 +347,7 @@ int delete_line() {
 void compact_newline_line() {
     Line* l = CLine;
     if (!l || l->len != 1 || l->data[0] != '\n' || l->data == Shared_Newline) return;
-    text_free(l->data);
+    line_text_free(l->data, l->cap);
     l->data = Shared_Newline;
     l->cap = 0;
 }

@@ -16,7 +16,7 @@ struct Line {
     Line* prev;          // preceding line; null for the buffer's first line
     unsigned char* data; // the text, not NUL-terminated; may be Shared_Newline
     int len;             // bytes of text in data, >= 0
-    int cap;             // bytes allocated for data (a multiple of 4); 0 for Shared_Newline
+    int cap;             // bytes allocated for data (a multiple of 4; of 8 when pooled); 0 for Shared_Newline
 };
 
 // The one read-only text made of a single newline byte, shared by every line

@@ -24,6 +24,7 @@ const Edit edits[] = {
     {"|\n\n", [] { ins('x'); }, "type into a shared blank line"},
     {"ab|\ncd\n", [] { delete_chars(3); }, "join lines"},
     {"|\n\n\nz", [] { delete_chars(3); }, "join blank lines"},
+    {"abcdefg|\nhijklmn\n", [] { delete_chars(1); }, "join lines into a longer text"},
     {"ab|cd", [] { insert_char_n('x', 200); }, "grow a line"},
 };
 
