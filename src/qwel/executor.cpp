@@ -339,12 +339,20 @@ int call_intrinsic(NameEntry* e) {
     }
     Object args[7];
     P ptrs[7];
+    // Numbers are handed over as zero-padded copies: an intrinsic that reads
+    // a string where the script passed a number then finds its end within
+    // the copy instead of reading on through the stack.
+    alignas(double) unsigned char numbers[7][16] = {};
     int popped = 0;
     bool ok = true;
     for (int i = n - 1; i >= 0; i--) {
         if (pop_object(&args[i])) { ok = false; break; }
         popped++;
         ptrs[i] = arg_pointer(&args[i]);
+        if (ptrs[i] == &args[i].value) {
+            memcpy(numbers[i], &args[i].value, sizeof args[i].value);
+            ptrs[i] = numbers[i];
+        }
     }
     if (ok) {
         void* fn = e->address;
