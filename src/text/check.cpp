@@ -22,18 +22,18 @@ std::string dump_buffer() {
     return out;
 }
 
-void set_buffer_text(const char* spec) {
+void set_buffer_text(const char* picture) {
     while (pop_mark(0)) {}
     erase_buffer();
     std::string text;
     int point_at = -1, mark_at = -1;
-    for (const char* p = spec; *p; p++) {
+    for (const char* p = picture; *p; p++) {
         if (*p == '|') point_at = static_cast<int>(text.size());
         else if (*p == '^') mark_at = static_cast<int>(text.size());
         else text += *p;
     }
     // Insert the text in two parts around each position so that the point and
-    // the mark land exactly where the spec puts them.
+    // the mark land exactly where the picture puts them.
     auto insert_range = [&](int a, int b) { if (b > a) insert_text(text.data() + a, b - a); };
     int first = point_at, second = mark_at;
     bool mark_first = mark_at >= 0 && (point_at < 0 || mark_at < point_at);

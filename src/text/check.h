@@ -10,9 +10,9 @@ struct Buffer;
 // The visible text of CBuf with "|" at the point and "^" at the mark (the top
 // of the mark stack); "^|" when both are at one place.
 std::string dump_buffer();
-// Empties CBuf and fills it from spec, which uses the same "|" and "^" signs
-// (the point goes to the start when spec has no "|"; no mark is set without "^").
-void set_buffer_text(const char* spec);
+// Empties CBuf and fills it from picture, which uses the same "|" and "^" signs
+// (the point goes to the start when picture has no "|"; no mark is set without "^").
+void set_buffer_text(const char* picture);
 // "" when the text store is consistent; else a description of the first fault.
 // Checks CBuf's lines and point, every stack and window position on CBuf, the
 // newline convention and the line allocator's counts against every buffer.

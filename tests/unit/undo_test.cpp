@@ -30,9 +30,9 @@ struct UndoTest : TextTest {
         return s;
     }
     // Fills the buffer without leaving undo records, unmodified.
-    void start_with(const char* spec) {
+    void start_with(const char* picture) {
         CBuf->flags &= ~UNDO_ENABLED;
-        set_buffer_text(spec);
+        set_buffer_text(picture);
         free_undo(CBuf);
         CBuf->flags |= UNDO_ENABLED;
         mark_buffer_modified(0);
