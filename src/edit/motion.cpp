@@ -137,17 +137,9 @@ int eol_offset() {
     return CLine->len;
 }
 
-void bob() {
-    CLine = CBuf->first_line;
-    Point = 0;
-    LineNum = 1;
-}
+void bob() { text_bob(); }
 
-void eob() {
-    CLine = CBuf->last_line;
-    LineNum = Max_LineNum;
-    Point = eol_offset();
-}
+void eob() { text_eob(); }
 
 void bol() {
     Point = 0;
