@@ -113,9 +113,9 @@ static int write_fully(int fd, const char* p, size_t n) {
     return 0;
 }
 
-// Copy the user.* extended attributes of the file `from` to the open `fd`.
-static void copy_xattrs(const char* from, int fd) {
-    std::string block = read_extended_attributes(from);
+// Sets on the open `fd` every attribute of a block made by
+// read_extended_attributes (name, NUL, 4-byte length, value; repeated).
+static void apply_xattr_block(int fd, const std::string& block) {
     size_t i = 0;
     while (i < block.size()) {
         size_t nl = block.find('\0', i);
@@ -126,6 +126,11 @@ static void copy_xattrs(const char* from, int fd) {
         fsetxattr(fd, block.c_str() + i, block.data() + nl + 5, len, 0);
         i = nl + 5 + len;
     }
+}
+
+// Copy the user.* extended attributes of the file `from` to the open `fd`.
+static void copy_xattrs(const char* from, int fd) {
+    apply_xattr_block(fd, read_extended_attributes(from));
 }
 
 static void sync_dir(const std::string& dir) {
@@ -242,16 +247,7 @@ void write_extended_attributes(const char* name, const std::string& block) {
     if (block.empty()) return;
     int fd = open(name, O_RDONLY | O_CLOEXEC);
     if (fd < 0) return;
-    size_t i = 0;
-    while (i < block.size()) {
-        size_t nl = block.find('\0', i);
-        if (nl == std::string::npos || nl + 5 > block.size()) break;
-        uint32_t len;
-        memcpy(&len, block.data() + nl + 1, 4);
-        if (nl + 5 + len > block.size()) break;
-        fsetxattr(fd, block.c_str() + i, block.data() + nl + 5, len, 0);
-        i = nl + 5 + len;
-    }
+    apply_xattr_block(fd, block);
     close(fd);
 }
 
