@@ -6,7 +6,7 @@
 #include "edit/buffer_hooks.h"
 #include "edit/editcmds.h"
 #include "edit/motion.h"
-#include "main/messages.h"
+#include "platform/messages.h"
 #include "main/qwel_glue.h"
 #include "main/stubs.h"
 #include "text/buffer.h"

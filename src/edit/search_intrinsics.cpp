@@ -2,7 +2,7 @@
 // variables of the table "Mox", and the program's `suspend`, which no other
 // part of the table provided.
 #include "edit/search.h"
-#include "main/messages.h"
+#include "platform/messages.h"
 #include "main/mox_intrinsics.h"
 #include "main/qwel_glue.h"
 #include "main/stubs.h"

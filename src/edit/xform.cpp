@@ -4,7 +4,7 @@
 
 #include "display/window.h"
 #include "edit/motion.h"
-#include "main/messages.h"
+#include "platform/messages.h"
 #include "qwel/casetab.h"
 #include "text/buffer.h"
 #include "text/insdel.h"

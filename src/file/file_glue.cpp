@@ -4,11 +4,11 @@
 
 #include "display/window.h"
 #include "edit/motion.h"
-#include "main/messages.h"
+#include "platform/messages.h"
 #include "main/stubs.h"
 #include "qwel/qwel.h"
 #include "text/buffer.h"
-#include "text/buflist.h"
+#include "edit/buflist.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -10,7 +10,7 @@
 
 #include "file/file_glue.h"
 #include "file/file_read.h"
-#include "main/messages.h"
+#include "platform/messages.h"
 #include "platform/files.h"
 #include "text/buffer.h"
 #include "text/insdel.h"

@@ -1,7 +1,8 @@
 // main/mox_intrinsics_main.cpp -- the intrinsics and variables of start-up,
 // messages and the exits, in the table "Mox".
 #include "main/library.h"
-#include "main/messages.h"
+#include "main/exit.h"
+#include "platform/messages.h"
 #include "main/mox_intrinsics.h"
 #include "main/startup.h"
 #include "main/stubs.h"

@@ -3,10 +3,11 @@
 
 #include "display/window.h"
 #include "file/file_read.h"
+#include "main/exit.h"
 #include "main/library.h"
-#include "main/messages.h"
+#include "platform/messages.h"
 #include "main/qwel_glue.h"
-#include "main/recovery.h"
+#include "text/recovery.h"
 #include "edit/xform.h"
 #include "main/stubs.h"
 #include "platform/signals.h"
@@ -27,6 +28,11 @@ int MAX_HITS = 300;
 const char* command_line_argument(int n) {
     if (n < 0 || n >= static_cast<int>(Main_Argv.size())) return nullptr;
     return Main_Argv[static_cast<size_t>(n)].c_str();
+}
+
+void bind_layer_hooks() {
+    bind_message_hooks();
+    bind_window_hooks();
 }
 
 void set_word_characters() {

@@ -5,7 +5,7 @@
 #include "file/file_write.h"
 #include "file/shell_cmd.h"
 #include "platform/files.h"
-#include "main/recovery.h"
+#include "text/recovery.h"
 #include "text_fixture.h"
 
 #include <gtest/gtest.h>
