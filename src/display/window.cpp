@@ -4,7 +4,6 @@
 #include "display/window.h"
 
 #include "platform/messages.h"
-#include "main/startup.h"
 #include "main/stubs.h"
 #include "edit/buflist.h"
 #include "text/check.h"

@@ -2,7 +2,6 @@
 // trimming, quoting, save_buffers and the text intrinsics at the point.
 #include "edit/editcmds.h"
 
-#include "abbrev/abbrev.h"
 #include "display/window.h"
 #include "edit/buffer_hooks.h"
 #include "edit/motion.h"
@@ -27,6 +26,7 @@ int C_INDENT = 3;
 int C_BRACE = 2;
 int C_BRA_NEWLINE = 1;
 int In_Place_Change = 0;
+int (*Expand_Abbrev_Hook)(int ch) = nullptr;
 
 // Set while a buffer's indent hook / newline-indent hook runs.
 static int Indent_Guard = 0;
@@ -293,7 +293,7 @@ int self_insert_cmd() {
     if (read_only()) return 1;
     int ch = LAST_CHAR & 0xFF;
     if (ch == '\n') return newline();
-    if (CBuf->flags & ABBREV_MODE) expand_abbrev(ch);
+    if ((CBuf->flags & ABBREV_MODE) && Expand_Abbrev_Hook) Expand_Abbrev_Hook(ch);
     if ((CBuf->flags & OVERWRITE_MODE) && !eolp()) del();
     if ((ch == ' ' || Point >= WRAP) && (CBuf->modes & 1) && what_column() > WRAP) {
         ins(ch);

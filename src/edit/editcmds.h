@@ -21,6 +21,11 @@ extern int C_BRA_NEWLINE;     // (1)
 int line_indentation();      // column (from 0) of the first byte that is not a blank or TAB
 void indent_line_to(int c);  // gives CLine that indentation; c < 0 only removes it
 
+// Expands the abbreviation before the point ahead of a typed character in
+// abbreviation mode; the abbreviation tables set it at start-up (null: no
+// expansion). 1 when it expanded.
+extern int (*Expand_Abbrev_Hook)(int ch);
+
 // ---- typing fast paths -----------------------------------------------------
 
 // Set by the direct typing and deleting paths when the screen row was patched

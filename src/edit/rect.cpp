@@ -2,11 +2,9 @@
 // mark and the point.
 #include "edit/rect.h"
 
-#include "display/window.h"
 #include "platform/messages.h"
 #include "edit/editcmds.h"
 #include "edit/motion.h"
-#include "main/stubs.h"
 #include "text/buffer.h"
 #include "text/insdel.h"
 #include "text/region.h"

@@ -5,7 +5,6 @@
 #include "edit/search.h"
 
 #include "file/line_reader.h"
-#include "display/window.h"
 #include "platform/messages.h"
 #include "qwel/qwel.h"
 #include "qwel/casetab.h"

@@ -1,7 +1,7 @@
 // edit/text_intrinsics.cpp -- the table "Mox" entries of the buffer list,
 // marks, regions, narrowing, rectangles and user marks, and the user-mark
 // value type (128) of the interpreter.
-#include "main/mox_intrinsics.h"
+#include "qwel/qwel.h"
 #include "text/buffer.h"
 #include "edit/buflist.h"
 #include "edit/rect.h"

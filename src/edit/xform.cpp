@@ -2,7 +2,6 @@
 // character translation of the region.
 #include "edit/xform.h"
 
-#include "display/window.h"
 #include "edit/motion.h"
 #include "platform/messages.h"
 #include "qwel/casetab.h"

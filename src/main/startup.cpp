@@ -1,7 +1,9 @@
 // main/startup.cpp -- the steps of program start. main() calls them in order.
 #include "main/startup.h"
 
+#include "abbrev/abbrev.h"
 #include "display/window.h"
+#include "edit/editcmds.h"
 #include "file/file_read.h"
 #include "main/exit.h"
 #include "main/library.h"
@@ -33,6 +35,7 @@ const char* command_line_argument(int n) {
 void bind_layer_hooks() {
     bind_message_hooks();
     bind_window_hooks();
+    Expand_Abbrev_Hook = expand_abbrev;
 }
 
 void set_word_characters() {
