@@ -3,6 +3,7 @@
 
 #include "abbrev/abbrev.h"
 #include "display/window.h"
+#include "edit/buflist.h"
 #include "edit/editcmds.h"
 #include "file/file_read.h"
 #include "main/exit.h"
@@ -36,6 +37,12 @@ void bind_layer_hooks() {
     bind_message_hooks();
     bind_window_hooks();
     Expand_Abbrev_Hook = expand_abbrev;
+    File_Hooks = {
+        .ask_yes_no          = get_yes_no,
+        .kill_buffer         = [](Buffer* b) { delbuf(b->name); },
+        .set_previous_buffer = [](Buffer* b) { Previous_Buffer = b; },
+        .show_current_buffer = [] { window_set_buffer(CBuf); },
+    };
 }
 
 void set_word_characters() {
