@@ -330,7 +330,38 @@ static R invoke(void* fn, int n, P* a) {
     }
 }
 
+namespace typed {
+
+bool take_arguments(Object* args, int n) {
+    if (Stack_Pointer - Stack >= n) {
+        Stack_Pointer -= n;
+        memcpy((void*)args, (const void*)Stack_Pointer, sizeof(Object) * (size_t)n);
+        return true;
+    }
+    while (Stack_Pointer > Stack) free_object(--Stack_Pointer);
+    set_error(STACK_UNDERFLOW);
+    return false;
+}
+
+void release_arguments(Object* args, int n) {
+    for (int i = 0; i < n; i++)
+        if (args[i].main_type == OWNED_OBJECT && args[i].data_type >= STRING_TYPE) free_object(&args[i]);
+}
+
+void push_result(int v) { push_integer(v); }
+void push_result(double v) { push_float(v); }
+void push_result(const char* s) {
+    if (s) push_string(s);
+    else set_error(INTRINSIC_ERROR);
+}
+
+}  // namespace typed
+
 int call_intrinsic(NameEntry* e) {
+    if (e->call) {
+        e->call();
+        return 0;
+    }
     int n = e->arg_type >> 4, result = e->arg_type & 15;
     if (n > 7) {
         qwel_error("Function requires too many parameters");

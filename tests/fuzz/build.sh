@@ -8,10 +8,6 @@ top=$(cd "$(dirname "$0")/../.." && pwd)
 out="$top/build-fuzz"
 mkdir -p "$out"
 flags="-std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -I$top/src"
-# Both targets link the whole interpreter. Intrinsics are called through a
-# generic pointer type, which the "function" check of UBSan would flag on
-# every call.
-flags="$flags -fno-sanitize=function"
 clang++ $flags -o "$out/regex_fuzz" "$top/tests/fuzz/regex_fuzz.cpp" "$top"/src/qwel/*.cpp -lm
 echo "built $out/regex_fuzz"
 clang++ $flags -o "$out/eval_fuzz" "$top/tests/fuzz/eval_fuzz.cpp" \
