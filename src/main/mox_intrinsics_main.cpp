@@ -33,6 +33,8 @@ static const char* command_line_arg_intrinsic(int n) {
 
 static void core_dump_intrinsic(const char* text, int) { exit_error(text); }
 
+// Replaces the standard `system` in its own table entry, so no name and no
+// table index of a byte-compiled file reaches the unrestricted one.
 static int system_intrinsic(const char* command) {
     if (Secure_Mode) {
         error("Access denied.");
@@ -40,6 +42,8 @@ static int system_intrinsic(const char* command) {
     }
     return run_command(command);
 }
+
+int restrict_system() { return add_intrinsic(intrinsic<system_intrinsic>("system")); }
 
 // Pops n, then n pairs (file on top of its function) and declares each.
 static void autoload_pairs_intrinsic() {
@@ -68,7 +72,6 @@ NameEntry Mox_Main_Intrinsics[] = {
     intrinsic<exit_mox, VOID_TYPE>("exit_mox"),
     intrinsic<command_line_arg_intrinsic>("command_line_arg"),
     intrinsic<core_dump_intrinsic>("core_dump"),
-    intrinsic<system_intrinsic>("system"),
     intrinsic<autoload_pairs_intrinsic>("_autoload"),
     read_only_variable("MAIN_ARGC", &MAIN_ARGC),
     read_only_variable("BATCH", &BATCH),

@@ -154,6 +154,7 @@ static NameEntry* define_name(const char* name, void* address, int kind, int arg
     e->address = address;
     e->arg_type = (uint8_t)arg_type;
     e->kind = (uint8_t)kind;
+    e->params = 0;
     e->call = nullptr;
     return e;
 }
@@ -165,6 +166,7 @@ int add_name(const char* name, void* address, int kind, int arg_type) {
 int add_intrinsic(const NameEntry& entry) {
     NameEntry* e = define_name(entry.name, entry.address, entry.kind, entry.arg_type);
     if (!e) return 0;
+    e->params = entry.params;
     e->call = entry.call;
     return 1;
 }

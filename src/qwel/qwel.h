@@ -103,6 +103,8 @@ constexpr int MAX_NAME_LEN = 30;
 // Calls one typed intrinsic: pops its arguments, checks and converts them,
 // calls the function and pushes its result (see intrinsic<> below).
 using IntrinsicCall = void (*)();
+// What a typed intrinsic's argument takes.
+enum : uint8_t { PARAM_INT = 1, PARAM_NUMBER = 2, PARAM_STRING = 3 };
 
 // One name. Static intrinsic tables are arrays of these ended by an empty
 // entry (QWEL_END_TABLE); registration overwrites the placeholder hash.
@@ -112,6 +114,8 @@ struct NameEntry {
     uint8_t arg_type;    // intrinsic: (nargs << 4) | result; variable: data type;
                          // script function: number of locals (0xFF autoload stub)
     uint8_t kind;        // *_KIND above
+    uint16_t params;     // typed intrinsic: 2 bits per argument, the first in
+                         // the low bits (PARAM_INT, PARAM_NUMBER, PARAM_STRING)
     void* address;       // untyped intrinsic: the function; variable, global's
                          // Object*, compiled block, autoload file name
                          // (malloc'd), local: slot number
@@ -121,10 +125,10 @@ struct NameEntry {
 // The untyped form, kept while tables move to the typed list below: the
 // function gets its arguments as pointers and nothing checks their types.
 #define QWEL_INTRINSIC(nm, fn, nargs, result) \
-    {'.', nm, (uint8_t)(((nargs) << 4) | (result)), ::qwel::INTRINSIC_KIND, (void*)(fn), nullptr}
+    {'.', nm, (uint8_t)(((nargs) << 4) | (result)), ::qwel::INTRINSIC_KIND, 0, (void*)(fn), nullptr}
 #define QWEL_VARIABLE(nm, addr, type, readonly) \
-    {'.', nm, (uint8_t)(type), (uint8_t)((readonly) ? ::qwel::RO_VARIABLE_KIND : ::qwel::RW_VARIABLE_KIND), (void*)(addr), nullptr}
-#define QWEL_END_TABLE {0, "", 0, 0, nullptr, nullptr}
+    {'.', nm, (uint8_t)(type), (uint8_t)((readonly) ? ::qwel::RO_VARIABLE_KIND : ::qwel::RW_VARIABLE_KIND), 0, (void*)(addr), nullptr}
+#define QWEL_END_TABLE {0, "", 0, 0, 0, nullptr, nullptr}
 
 // Header of one registered table.
 struct NameTable {
@@ -310,14 +314,17 @@ namespace typed {
 
 template <typename T> struct Param;
 template <> struct Param<int> {
+    static constexpr uint16_t code = PARAM_INT;
     static bool fits(const Object& o) { return o.data_type == INT_TYPE; }
     static int get(const Object& o) { return o.value.i; }
 };
 template <> struct Param<double> {
+    static constexpr uint16_t code = PARAM_NUMBER;
     static bool fits(const Object& o) { return o.data_type == INT_TYPE || o.data_type == FLOAT_TYPE; }
     static double get(const Object& o) { return o.data_type == INT_TYPE ? (double)o.value.i : o.value.f; }
 };
 template <> struct Param<const char*> {
+    static constexpr uint16_t code = PARAM_STRING;
     static bool fits(const Object& o) { return o.data_type == STRING_TYPE; }
     static char* get(const Object& o) { return o.value.s; }
 };
@@ -344,6 +351,12 @@ template <typename F> struct Signature;
 template <typename R, typename... A> struct Signature<R (*)(A...)> {
     static constexpr int arity = (int)sizeof...(A);
     static constexpr uint8_t result = Result<std::remove_cv_t<R>>::type;
+    static constexpr uint16_t params() {
+        uint16_t p = 0;
+        int i = 0;
+        ((p |= (uint16_t)(Param<std::remove_cv_t<A>>::code << (2 * i++))), ...);
+        return p;
+    }
 
     template <auto Fn, bool Drop, size_t... I>
     static void run(std::index_sequence<I...>) {
@@ -399,6 +412,7 @@ constexpr NameEntry intrinsic(const char (&name)[N]) {
                   "only VOID_TYPE may replace the function's own result type");
     constexpr uint8_t result = Result ? (uint8_t)Result : S::result;
     NameEntry e = typed::entry(name, (uint8_t)((S::arity << 4) | result), INTRINSIC_KIND);
+    e.params = S::params();
     e.call = &S::template call<Fn, result == VOID_TYPE>;
     return e;
 }
