@@ -3,6 +3,7 @@
 // Windows only mark rows and windows for redraw; the screen update draws.
 #include "display/window.h"
 
+#include "display/screen.h"
 #include "main/messages.h"
 #include "main/startup.h"
 #include "main/stubs.h"
@@ -492,10 +493,6 @@ void touch_all_windows() {
     } while (MWindow != save);
     if (TOP_WINDOW_ROW != 1 && !full_update_pending) touch_screen_rows(1, 1, 0);
 }
-
-// The rows that show CLine are the screen update's business (it keeps the
-// screen-row table); until it lands a change needs no mark here.
-void touch_line(int) {}
 
 void touch_window_rows(Window* w, int all) {
     if (!w) return;

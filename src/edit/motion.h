@@ -18,6 +18,10 @@ extern int Current_Column;    // the last column what_column computed
 // class 2 for a TAB means "to the next tab stop"). The table is rebuilt when
 // the settings it was built from change.
 int byte_display_class(int c);
+int display_byte_class(int c);   // the same, but under UTF8_MODE a byte from 128 is never shown as itself
+// The column after the character at d[*i] that starts at column col; *i moves
+// onto the character's last byte.
+int column_after(const unsigned char* d, int* i, int len, int col);
 int what_column();               // display column of Point, from 1
 void point_to_column(int col);   // Point onto the byte at that column of CLine
 int goto_column_best_try(int c); // column c, or the end of a shorter line; the column reached

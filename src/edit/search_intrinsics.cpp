@@ -1,6 +1,7 @@
 // edit/search_intrinsics.cpp -- the search and replace intrinsics and
 // variables of the table "Mox", and the program's `suspend`, which no other
 // part of the table provided.
+#include "display/screen.h"
 #include "edit/search.h"
 #include "main/messages.h"
 #include "main/mox_intrinsics.h"

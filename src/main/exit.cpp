@@ -1,5 +1,6 @@
 // main/exit.cpp -- the ways the program ends: the fatal exit, quit_mox and
 // exit_mox, and the recovery jump of the text store.
+#include "display/screen.h"
 #include "display/window.h"
 #include "main/messages.h"
 #include "main/qwel_glue.h"

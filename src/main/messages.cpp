@@ -1,6 +1,8 @@
 // main/messages.cpp -- message, error and flush, and the global error state.
 #include "main/messages.h"
 
+#include "display/screen.h"
+#include "display/status.h"
 #include "display/window.h"
 #include "main/stubs.h"
 

@@ -1,6 +1,8 @@
 // main/startup.cpp -- the steps of program start. main() calls them in order.
 #include "main/startup.h"
 
+#include "display/screen.h"
+#include "display/syntax.h"
 #include "display/window.h"
 #include "file/file_read.h"
 #include "main/library.h"
@@ -12,6 +14,7 @@
 #include "platform/signals.h"
 #include "text/buffer.h"
 #include "text/insdel.h"
+#include "text/utf8.h"
 
 #include <cerrno>
 #include <cstring>
@@ -57,6 +60,7 @@ void prepare_console_step() {
 }
 
 void init_keyboard_display_syntax() {
+    init_utf8_mode();
     init_tty();
     init_display(1);
     init_default_syntax_table();

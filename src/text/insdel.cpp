@@ -2,6 +2,7 @@
 // update_marks, which keeps every position of the buffer in step.
 #include "text/insdel.h"
 
+#include "display/screen.h"
 #include "display/window.h"
 #include "edit/motion.h"
 #include "main/stubs.h"
