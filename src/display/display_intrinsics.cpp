@@ -1,11 +1,11 @@
 // display/display_intrinsics.cpp -- the intrinsics and variables of the
 // screen, the status and message lines, syntax tables and colours, in the
 // table "Mox".
+#include "qwel/qwel.h"
 #include "display/screen.h"
 #include "display/status.h"
 #include "display/syntax.h"
 #include "edit/motion.h"
-#include "main/mox_intrinsics.h"
 #include "text/buffer.h"
 #include "text/utf8.h"
 

@@ -8,10 +8,10 @@
 #include "display/status.h"
 #include "display/syntax.h"
 #include "display/window.h"
+#include "edit/editcmds.h"
 #include "edit/motion.h"
-#include "main/messages.h"
-#include "main/stubs.h"
 #include "platform/keyboard.h"
+#include "platform/messages.h"
 #include "text/buffer.h"
 #include "text/insdel.h"
 #include "text/utf8.h"
@@ -29,9 +29,15 @@ int DOLLAR_CHARACTER = '$';
 int WANT_EOB = 0;
 int LINENUMBERS = 0;
 int DISPLAY_TIME = 1;
-std::string Mini_Prompt;
 int Cursor_Needs_Placing = 0;
 Update_Counts Update_Stats = {0, 0};
+
+static int never() { return 0; }
+DisplayHooks Display_Hooks = {
+    .macro_executing = never,
+    .macro_defining = never,
+    .prefix_pending = never,
+};
 
 // ---- state -------------------------------------------------------------------
 
@@ -595,7 +601,7 @@ static bool input_waiting() { return input_pending(0) != 0; }
 
 int update_windows(Line* hint, int force) {
     if (BATCH || !Display_Open || !MWindow) return 0;
-    if (!force && (EXECUTING_MACRO || prefix_argument_pending() || input_waiting())) return 0;
+    if (!force && (Display_Hooks.macro_executing() || Display_Hooks.prefix_pending() || input_waiting())) return 0;
     if (MWindow->buffer != CBuf) return 0;
     if (full_update_pending) {
         full_update_pending = 0;
@@ -865,14 +871,6 @@ void refresh_window_record() {
     if (!Display_Open) return;
     for (int r = MWindow->top; r < MWindow->top + MWindow->rows; r++)
         if (Rows[static_cast<size_t>(r)].line == CLine) Rows[static_cast<size_t>(r)].changed = 1;
-}
-
-int prompt_columns() {
-    const auto* d = reinterpret_cast<const unsigned char*>(Mini_Prompt.data());
-    int len = static_cast<int>(Mini_Prompt.size());
-    int col = 1;
-    for (int i = 0; i < len; i++) col = column_after(d, &i, len, col);
-    return col - 1;
 }
 
 } // namespace mox

@@ -35,16 +35,21 @@ extern int WANT_EOB;         // non-zero: "[EOB]" after the last line of a buffe
 extern int LINENUMBERS;      // 0 percentage, 1 line/count, 2+ also the column in the status line (0)
 extern int DISPLAY_TIME;     // 0 no time, > 0 12-hour, < 0 24-hour clock in the status line (1)
 
-// The prompt shown before the minibuffer's text on the message line; set by
-// the minibuffer while it reads.
-extern std::string Mini_Prompt;
-
 // Colour numbers of the things the update draws.
 enum : int {
     COLOR_NORMAL = 0, COLOR_CURSOR = 1, COLOR_STATUS = 2, COLOR_REGION = 3, COLOR_MENU = 4,
     COLOR_OPERATOR = 5, COLOR_NUMBER = 6, COLOR_STRING = 7, COLOR_COMMENT = 8, COLOR_DELIMITER = 9,
     COLOR_PREPROCESS = 10, COLOR_MESSAGE = 11, COLOR_ERROR = 12, COLOR_DOLLAR = 13, COLOR_KEYWORD = 14,
 };
+
+// What the screen update reads of the keys layer above it; start-up fills
+// these in (until then nothing plays, records or waits).
+struct DisplayHooks {
+    int (*macro_executing)(); // a keyboard macro is playing
+    int (*macro_defining)();  // a keyboard macro is being recorded
+    int (*prefix_pending)();  // a prefix argument waits for its command
+};
+extern DisplayHooks Display_Hooks;
 
 // ---- the display -------------------------------------------------------------
 
@@ -59,7 +64,6 @@ Line* top_line_for_window();    // line for MWindow's first row so CLine shows
 void place_cursor();
 int is_eob_line(const Line* l);  // l is the "[EOB]" marker line
 void cursor_position(int* row, int* col); // where the cursor was last placed (screen, from 1)
-int prompt_columns();           // columns the minibuffer prompt takes
 
 // ---- the screen-row table, for the windows and the message line ---------------
 

@@ -5,9 +5,8 @@
 #include "display/screen.h"
 #include "display/window.h"
 #include "edit/motion.h"
-#include "main/messages.h"
-#include "main/stubs.h"
 #include "platform/keyboard.h"
+#include "platform/messages.h"
 #include "text/buffer.h"
 #include "text/insdel.h"
 #include "text/utf8.h"
@@ -143,7 +142,7 @@ std::string status_line_text(int recompute_column) {
         }
     }
 done:
-    if (DEFINING_MACRO) s += " [Macro]";
+    if (Display_Hooks.macro_defining()) s += " [Macro]";
     return s;
 }
 
@@ -248,7 +247,7 @@ static bool message_window_linked() {
 }
 
 void refresh_message_area() {
-    if (EXECUTING_MACRO || !display_exists()) return;
+    if (Display_Hooks.macro_executing() || !display_exists()) return;
     int row = SCREEN_HEIGHT;
     Screen_Row* s = screen_row(row);
     if (!s) return;

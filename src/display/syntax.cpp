@@ -6,9 +6,8 @@
 #include "display/window.h"
 #include "edit/editcmds.h"
 #include "edit/motion.h"
-#include "main/messages.h"
-#include "main/stubs.h"
 #include "platform/keyboard.h"
+#include "platform/messages.h"
 #include "qwel/casetab.h"
 #include "qwel/qwel.h"
 #include "text/buffer.h"
@@ -700,7 +699,7 @@ static std::string trimmed_text(const Line* l) {
 }
 
 void blink_match() {
-    if (!BLINK || prefix_argument_pending() || BATCH || !MWindow) return;
+    if (!BLINK || Display_Hooks.prefix_pending() || BATCH || !MWindow) return;
     if (MWindow->trashed) {
         update(nullptr, 1, 0);
         if (MWindow->trashed) return;

@@ -5,7 +5,7 @@
 #include "display/screen.h"
 #include "display/window.h"
 #include "edit/editcmds.h"
-#include "main/messages.h"
+#include "platform/messages.h"
 #include "edit/search.h"
 #include "main/stubs.h"
 #include "qwel/casetab.h"
@@ -21,6 +21,7 @@ int Goal_Column = 1;
 int DISPLAY_EIGHT_BIT = 0;
 int MOX_CSI = -1;
 int Current_Column = 1;
+std::string Mini_Prompt;
 
 // Where the last page_up / page_down started (absolute line number and Point).
 static int Page_Line = 0;
@@ -81,6 +82,14 @@ int column_after(const unsigned char* d, int* i, int len, int col) {
     int cls = display_byte_class(c);
     if (cls == 0) (*i)++;
     return col + cls;
+}
+
+int prompt_columns() {
+    const auto* d = reinterpret_cast<const unsigned char*>(Mini_Prompt.data());
+    int len = static_cast<int>(Mini_Prompt.size());
+    int col = 1;
+    for (int i = 0; i < len; i++) col = column_after(d, &i, len, col);
+    return col - 1;
 }
 
 int what_column() {
@@ -149,12 +158,6 @@ void whitespace(int n) {
 }
 
 // ---- primitive motions -----------------------------------------------------
-
-int eol_offset() {
-    if (!CLine || CLine->len == 0) return 0;
-    if (CBuf != Mini_Buffer && CLine->data[CLine->len - 1] == '\n') return CLine->len - 1;
-    return CLine->len;
-}
 
 void bob() { text_bob(); }
 

@@ -2,6 +2,7 @@
 // script intrinsics; they never report errors), display columns, character
 // skipping, and the keyboard motion commands with their goal column.
 #pragma once
+#include <string>
 
 namespace mox {
 
@@ -11,6 +12,10 @@ extern int Goal_Column;       // display column vertical motion keeps (from 1)
 extern int DISPLAY_EIGHT_BIT; // bytes from max(this, 128) show as themselves when > 0
 extern int MOX_CSI;           // when > 0, byte (MOX_CSI & 255) is shown with the next byte
 extern int Current_Column;    // the last column what_column computed
+// The prompt shown before the minibuffer's text on the message line (set by
+// the minibuffer while it reads); its width counts in that window's columns.
+extern std::string Mini_Prompt;
+int prompt_columns();
 
 // ---- display columns -------------------------------------------------------
 
@@ -38,7 +43,6 @@ int bobp();
 int eobp();
 int bolp();
 int eolp();
-int eol_offset();   // where eol() would put the point
 int up(int n);      // lines moved
 int down(int n);
 int left(int n);    // characters moved (a line break counts as one)
