@@ -40,6 +40,11 @@ void bind_layer_hooks() {
     bind_message_hooks();
     bind_window_hooks();
     Expand_Abbrev_Hook = expand_abbrev;
+    Display_Hooks = {
+        .macro_executing = [] { return EXECUTING_MACRO; },
+        .macro_defining  = [] { return DEFINING_MACRO; },
+        .prefix_pending  = prefix_argument_pending,
+    };
     File_Hooks = {
         .ask_yes_no          = get_yes_no,
         .kill_buffer         = [](Buffer* b) { delbuf(b->name); },
@@ -77,11 +82,6 @@ void prepare_console_step() {
 
 void init_keyboard_display_syntax() {
     init_utf8_mode();
-    Display_Hooks = {
-        .macro_executing = [] { return EXECUTING_MACRO; },
-        .macro_defining = [] { return DEFINING_MACRO; },
-        .prefix_pending = prefix_argument_pending,
-    };
     init_tty();
     init_display(1);
     init_default_syntax_table();
