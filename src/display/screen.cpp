@@ -203,7 +203,16 @@ static void put_byte(Row_Builder& b, int c, int cls) {
 // the first cell index of the region start and end. Returns the next byte.
 static void render_bytes(Row_Builder& b, const unsigned char* d, int len, int rstart, int rend,
                          int* cstart, int* cend) {
+    const unsigned char* width = display_width_table();
     for (int i = 0; i < len && !b.stop; i++) {
+        // Far left of the first column shown, plain bytes only count columns.
+        while (b.col + 3 < b.first && i < len && i != rstart && i != rend) {
+            int c = d[i];
+            if (c == '\t' || c == '\r' || (c >= 0x80 && UTF8_MODE) || !width[c]) break;
+            b.col += width[c];
+            i++;
+        }
+        if (i >= len) break;
         if (i == rstart) *cstart = b.col;
         if (i == rend) *cend = b.col;
         int c = d[i];
@@ -523,19 +532,25 @@ static int row_of_line_in(Window* w, Line* l) {
     return 0;
 }
 
+// Redraws l on its row of the current window, if it is shown there.
+static void redraw_line_row(Line* l) {
+    if (MWindow->buffer != CBuf || MWindow->trashed) return;
+    if (int r = row_of_line_in(MWindow, l)) draw_line(l, r);
+}
+
 static void apply_pan() {
     int p = HORIZONTAL_PAN < 0 ? -HORIZONTAL_PAN : HORIZONTAL_PAN;
     int w = SCREEN_WIDTH - 1;
     int wc = MWindow->column - 1;
     int c = Current_Column - 1 - wc;
-    int offset = Pan_Offset;
-    if (Pan_Line) {
-        Line* old = Pan_Line;
+    Line* old = Pan_Line;
+    int old_offset = Pan_Offset;
+    int offset = old == CLine ? old_offset : 0;
+    if (old && old != CLine) {
+        // The cursor left the panned line: it goes back unshifted.
         Pan_Line = nullptr;
-        if (old != CLine) offset = 0;
-        if (MWindow->buffer == CBuf) {
-            if (int r = row_of_line_in(MWindow, old)) draw_line(old, r);
-        }
+        Pan_Offset = 0;
+        redraw_line_row(old);
     }
     if (!(c > offset && c < offset + w)) {
         if (c >= w) offset = c - w + p;
@@ -544,17 +559,18 @@ static void apply_pan() {
         else offset = 0;
     }
     if (offset < -wc) offset = -wc;
+    Pan_Line = nullptr;
     Pan_Offset = 0;
-    if (!offset) return;
-    if (HORIZONTAL_PAN < 0) {
+    if (offset && HORIZONTAL_PAN < 0) {
         MWindow->column += offset;
         touch_window();
-        return;
+    } else if (offset) {
+        Pan_Line = CLine;
+        Pan_Offset = offset;
+        if (old != CLine || old_offset != offset) redraw_line_row(CLine);
+    } else if (old == CLine && old_offset) {
+        redraw_line_row(CLine);
     }
-    Pan_Offset = offset;
-    Pan_Line = CLine;
-    if (MWindow->buffer == CBuf && !MWindow->trashed)
-        if (int r = row_of_line_in(MWindow, CLine)) draw_line(CLine, r);
 }
 
 // ---- the cursor ------------------------------------------------------------------------

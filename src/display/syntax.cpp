@@ -33,6 +33,7 @@ static void pair_brackets(Syntax_Table* t, int open, int close) {
 }
 
 void init_default_syntax_table() {
+    qwel::init_case_tables(); // keyword lookup ignoring case lower-cases through them
     if (Default_Syntax_Table) return;
     Syntax_Table* t = new_table();
     if (!t) exit_error("init_default_syntax_table: malloc error.");

@@ -49,6 +49,11 @@ static void build_width_table() {
     Width_Csi = MOX_CSI;
 }
 
+const unsigned char* display_width_table() {
+    byte_display_class(0);
+    return Width_Table;
+}
+
 int byte_display_class(int c) {
     if (!Width_Built || Width_Eight_Bit != DISPLAY_EIGHT_BIT || Width_Selective != SELECTIVE_DISPLAY ||
         Width_Csi != MOX_CSI)
@@ -97,8 +102,15 @@ int what_column() {
     if (CLine) {
         const unsigned char* d = CLine->data;
         int end = Point < CLine->len ? Point : CLine->len;
+        const unsigned char* width = display_width_table();
         for (int i = 0; i < end; i++) {
-            if (SELECTIVE_DISPLAY && d[i] == '\r') break;
+            int c = d[i];
+            // Plain bytes take their width-table columns; the rest goes the long way.
+            if (c != '\t' && c != '\r' && (c < 0x80 || !UTF8_MODE) && width[c]) {
+                col += width[c];
+                continue;
+            }
+            if (SELECTIVE_DISPLAY && c == '\r') break;
             col = column_after(d, &i, CLine->len, col);
         }
     }

@@ -23,7 +23,8 @@ int prompt_columns();
 // class 2 for a TAB means "to the next tab stop"). The table is rebuilt when
 // the settings it was built from change.
 int byte_display_class(int c);
-int display_byte_class(int c);   // the same, but under UTF8_MODE a byte from 128 is never shown as itself
+int display_byte_class(int c);
+const unsigned char* display_width_table(); // the classes of all 256 bytes, up to date   // the same, but under UTF8_MODE a byte from 128 is never shown as itself
 // The column after the character at d[*i] that starts at column col; *i moves
 // onto the character's last byte.
 int column_after(const unsigned char* d, int* i, int len, int col);
