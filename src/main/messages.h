@@ -28,5 +28,9 @@ std::string format_message(const char* fmt, ...) __attribute__((format(printf, 1
 [[noreturn]] void exit_error(const char* s); // the fatal exit: autosave, message, dump, status 255
 [[noreturn]] void quit_mox();                // autosave the save-without-asking buffers, status 0
 int exit_mox();                              // runs exit_hook, offers to save, then quit_mox
+// Suspends the editor ("^Z", the intrinsic suspend): as a stopped job where
+// the shell has job control, else an interactive shell. -1 refused, 0 not
+// suspended through the hooks' path, 1 suspended and resumed.
+int sys_spawn_cmd();
 
 } // namespace mox

@@ -1,0 +1,55 @@
+// main/suspend.cpp -- suspending the editor: as a stopped job when the shell
+// has job control, else with an interactive shell; and the intrinsic suspend.
+#include "file/file_read.h"
+#include "main/messages.h"
+#include "main/mox_intrinsics.h"
+#include "main/qwel_glue.h"
+#include "main/stubs.h"
+#include "platform/process.h"
+
+namespace mox {
+
+using namespace qwel;
+
+static void give_terminal_back() {
+    reset_display();
+    release_tty();
+}
+
+static void take_terminal_again() {
+    init_tty();
+    discard_input();
+    init_display(0);
+    redraw();
+}
+
+int sys_spawn_cmd() {
+    if (Secure_Mode) {
+        error("Access to shell denied.");
+        return -1;
+    }
+    if (BATCH) {
+        spawn_shell();
+        return 0;
+    }
+    if (suspend_job(give_terminal_back, take_terminal_again)) return 0;
+    mox_run_hook("suspend_hook");
+    if (Error_Code) return 0;
+    give_terminal_back();
+    spawn_shell();
+    init_tty();
+    discard_input();
+    init_display(0);
+    mox_run_hook("resume_hook");
+    check_all_files_changed();
+    return 1;
+}
+
+static void suspend_intrinsic() { sys_spawn_cmd(); }
+
+NameEntry Mox_Program_Late_Intrinsics[] = {
+    QWEL_INTRINSIC("suspend", suspend_intrinsic, 0, VOID_TYPE),
+    QWEL_END_TABLE,
+};
+
+} // namespace mox
