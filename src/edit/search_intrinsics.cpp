@@ -1,8 +1,9 @@
 // edit/search_intrinsics.cpp -- the search and replace intrinsics and
-// variables of the table "Mox".
+// variables of the table "Mox", and the program's `suspend`, which no other
+// part of the table provided.
+#include "qwel/qwel.h"
 #include "edit/search.h"
-#include "main/messages.h"
-#include "main/mox_intrinsics.h"
+#include "platform/messages.h"
 
 namespace mox {
 

@@ -9,10 +9,11 @@
 #include "file/file_write.h"
 #include "keys/dispatch.h"
 #include "keys/macro.h"
-#include "main/messages.h"
+#include "main/exit.h"
+#include "platform/messages.h"
 #include "main/stubs.h"
 #include "text/buffer.h"
-#include "text/buflist.h"
+#include "edit/buflist.h"
 #include "text/region.h"
 #include "text/undo.h"
 

@@ -2,7 +2,7 @@
 // defining, removing and looking up bindings.
 #include "keys/keymap.h"
 
-#include "main/messages.h"
+#include "platform/messages.h"
 #include "qwel/qwel.h"
 
 #include <cstdlib>

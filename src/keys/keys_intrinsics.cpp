@@ -4,8 +4,8 @@
 #include "keys/dispatch.h"
 #include "keys/macro.h"
 #include "edit/editcmds.h"
-#include "main/messages.h"
-#include "main/mox_intrinsics.h"
+#include "platform/messages.h"
+#include "qwel/qwel.h"
 #include "text/buffer.h"
 #include "text/insdel.h"
 

@@ -4,7 +4,7 @@
 
 #include "display/window.h"
 #include "keys/dispatch.h"
-#include "main/messages.h"
+#include "platform/messages.h"
 #include "main/stubs.h"
 #include "text/buffer.h"
 #include "text/insdel.h"

@@ -1,8 +1,10 @@
 // main/mox_intrinsics_main.cpp -- the intrinsics and variables of start-up,
 // messages and the exits, in the table "Mox".
 #include "main/library.h"
-#include "main/messages.h"
+#include "main/exit.h"
+#include "platform/messages.h"
 #include "main/mox_intrinsics.h"
+#include "main/qwel_glue.h"
 #include "main/startup.h"
 #include "main/stubs.h"
 #include "display/window.h"
@@ -85,6 +87,15 @@ NameEntry Mox_Main_Intrinsics[] = {
     QWEL_VARIABLE("MAX_HITS", &MAX_HITS, INT_TYPE, false),
     QWEL_VARIABLE("IGNORE_USER_ABORT", &IGNORE_USER_ABORT, INT_TYPE, false),
     QWEL_VARIABLE("_mox_version", &Mox_Version, INT_TYPE, true),
+    QWEL_END_TABLE,
+};
+
+// ---- suspend ---------------------------------------------------------------
+
+static void suspend_intrinsic() { sys_spawn_cmd(); }
+
+NameEntry Mox_Program_Late_Intrinsics[] = {
+    QWEL_INTRINSIC("suspend", suspend_intrinsic, 0, VOID_TYPE),
     QWEL_END_TABLE,
 };
 

@@ -1,15 +1,13 @@
 // main/suspend.cpp -- suspending the editor: as a stopped job when the shell
-// has job control, else with an interactive shell; and the intrinsic suspend.
+// has job control, else with an interactive shell.
 #include "file/file_read.h"
-#include "main/messages.h"
-#include "main/mox_intrinsics.h"
+#include "main/exit.h"
+#include "platform/messages.h"
 #include "main/qwel_glue.h"
 #include "main/stubs.h"
 #include "platform/process.h"
 
 namespace mox {
-
-using namespace qwel;
 
 static void give_terminal_back() {
     reset_display();
@@ -44,12 +42,5 @@ int sys_spawn_cmd() {
     check_all_files_changed();
     return 1;
 }
-
-static void suspend_intrinsic() { sys_spawn_cmd(); }
-
-NameEntry Mox_Program_Late_Intrinsics[] = {
-    QWEL_INTRINSIC("suspend", suspend_intrinsic, 0, VOID_TYPE),
-    QWEL_END_TABLE,
-};
 
 } // namespace mox
