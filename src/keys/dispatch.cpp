@@ -45,6 +45,7 @@ Keymap* Global_Map = nullptr;
 static int Last_Key_Count = 0;      // keys of the last complete sequence (set_lastkey)
 static int Macro_String_Depth = 0;  // nested macro-string bindings running
 static int Dispatching = 0;         // a key's internal command is running
+static int Dispatch_Depth = 0;      // dispatch_one_command calls running
 static int Prefix_Value = 0;        // the storage Prefix_Argument points to after digit_arg
 
 // Where the last key came from, so that digit_arg can give it back there.
@@ -245,6 +246,10 @@ int execute_binding(const Key_Entry* e) {
 }
 
 int dispatch_one_command() {
+    struct Depth {
+        Depth() { Dispatch_Depth++; }
+        ~Depth() { Dispatch_Depth--; }
+    } depth;
     if (!Sequence_Pending) Key_Sequence_Length = 0;
     Key_Entry* e = lookup_through_dispatcher(CBuf->keymap);
     if (Paste_Waiting) return insert_pasted_text();
@@ -288,6 +293,12 @@ const Key_Entry* read_binding() {
 int call_command(const char* name) {
     const Command* c = find_command(CBuf->keymap ? CBuf->keymap->commands : Command_Table, name);
     if (!c) return 0;
+    // A script's call outside any key sequence starts afresh: digit_arg then
+    // has no keys of its own to keep.
+    if (Dispatch_Depth == 0) {
+        Last_Key_Count = 0;
+        Key_Sequence_Length = 0;
+    }
     struct NotFromKeys {
         int saved = Dispatching;
         NotFromKeys() { Dispatching = 0; }
