@@ -2,6 +2,7 @@
 // defining, removing and looking up bindings.
 #include "keys/keymap.h"
 
+#include "keys/dispatch.h" // LAST_CHAR, Sequence_Pending
 #include "platform/messages.h"
 #include "qwel/qwel.h"
 
@@ -264,9 +265,6 @@ static Key_Entry* exact_after(Key_Entry* k, const unsigned char* typed, int p, i
         if (key_count(q) >= p && q->keys[p] == ch && earlier_keys_match(q, typed, p)) return q;
     return nullptr;
 }
-
-extern int LAST_CHAR;
-extern int Sequence_Pending;
 
 Key_Entry* keymap_lookup(Keymap* km, int (*read_key)()) {
     int c = read_key();
