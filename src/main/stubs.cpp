@@ -2,13 +2,14 @@
 // stubs.h). Delete a stub when its real implementation lands.
 #include "main/stubs.h"
 
+#include "platform/files.h"
+
 #include "display/window.h"
 #include "platform/messages.h"
 #include "text/buffer.h"
 
 #include <cstdio>
 
-#include <unistd.h>
 
 namespace mox {
 
