@@ -8,18 +8,12 @@
 #include "file/file_write.h" // autosave_buffer, autosaveall
 #include "keys/dispatch.h"
 #include "keys/macro.h"
+#include "platform/keyboard.h" // read_key, input_pending, init_tty, release_tty, discard_input
 
 namespace mox {
 
 struct Buffer;
 struct Line;
-
-// Console and keyboard.
-void prepare_console();
-void clear_screen();
-void init_tty();
-void release_tty();
-void discard_input();
 
 // Display and syntax colouring.
 void init_display(int query);
@@ -39,12 +33,6 @@ void note_cell_deleted();
 
 // Keymaps, dispatch and keyboard macros: keys/dispatch.h and keys/macro.h,
 // included above for the callers that still reach them through this header.
-
-// Keyboard layer: one key straight from the keyboard (in the batch modes the
-// first character of a line of standard input; the abort character 7 at its
-// end), and whether input arrives within a time in tenths of a second.
-int read_key();
-int input_pending(int tenths);
 
 // Display.
 void refresh_window_record(); // the typing fast path skipped an update: re-read the window's lines
