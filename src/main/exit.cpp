@@ -21,7 +21,7 @@ void exit_error(const char* s) {
     if (exiting++) _exit(255); // a fatal error while ending: stop at once
     Keyboard_Quit = 0;
     Error_Code = 0;
-    autosaveall();
+    autosave_for_exit();
     reset_display();
     release_tty();
     fprintf(stderr, "\a\rMOX (%s): Fatal Error: %s\n", MOX_VERSION, s);

@@ -4,6 +4,7 @@
 // visits the current buffer first, then the one current before it, and so on.
 // Buffer names beginning with a blank (" <mini>", " <paste>") are internal.
 #pragma once
+#include "platform/file_stamp.h"
 #include "text/line.h"
 #include "text/point.h"
 
@@ -79,6 +80,8 @@ struct Buffer {
     int hits;               // change counter since the last save, read or autosave
     time_t modified_time;   // when the modified flag was last switched on
     time_t file_time;       // reference time for the changed-on-disk check
+    File_Stamp disk;        // the file as last read or written (known 0: compare file_time)
+    int read_incomplete;    // 1 when its file was not read to the end: never written over it
     Undo_Ring* undo;        // null until the first change with undo enabled
     int tab;                // saved TAB
     int sel_display;        // saved SELECTIVE_DISPLAY

@@ -200,8 +200,11 @@ TEST(SafeWrite, BackupOfPlainFile) {
     std::string f = d / "f", b = d / "f~";
     spit(f, "version 1");
     chmod(f.c_str(), 0604);
+    spit(b, "older backup");
     ASSERT_EQ(sys_make_backup(f.c_str(), b.c_str()), 0);
+    EXPECT_EQ(slurp(b), "older backup");           // replaced only once the save is done
     ASSERT_EQ(safe_write(f, "version 2"), 0);      // not taken for a second name
+    ASSERT_EQ(sys_keep_backup(), 0);
     EXPECT_EQ(slurp(f), "version 2");
     EXPECT_EQ(slurp(b), "version 1");
     struct stat st;
@@ -209,12 +212,13 @@ TEST(SafeWrite, BackupOfPlainFile) {
     EXPECT_EQ(st.st_nlink, 1u);
     EXPECT_EQ(perm_of(b), 0604);
 
-    // A failed write drops the backup again; the file is untouched.
-    unlink(b.c_str());
+    // A failed write drops the new backup; the file and the older backup
+    // are untouched and nothing else is left.
     ASSERT_EQ(sys_make_backup(f.c_str(), b.c_str()), 0);
-    sys_drop_backup(b.c_str());
+    sys_drop_backup();
     EXPECT_EQ(slurp(f), "version 2");
-    EXPECT_NE(access(b.c_str(), F_OK), 0);
+    EXPECT_EQ(slurp(b), "version 1");
+    EXPECT_EQ(entries(d.path), 2);
 }
 
 TEST(SafeWrite, BackupOfLinkIsACopy) {
@@ -224,6 +228,7 @@ TEST(SafeWrite, BackupOfLinkIsACopy) {
     symlink("target", (d / "link").c_str());
     ASSERT_EQ(sys_make_backup((d / "link").c_str(), (d / "link~").c_str()), 0);
     ASSERT_EQ(safe_write(d / "link", "v2"), 0);
+    ASSERT_EQ(sys_keep_backup(), 0);
     struct stat st;
     lstat((d / "link").c_str(), &st);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
@@ -233,12 +238,15 @@ TEST(SafeWrite, BackupOfLinkIsACopy) {
     EXPECT_EQ(slurp(d / "link~"), "v1");
     EXPECT_EQ(slurp(d / "target"), "v2");
 
-    // A link planted at the backup name is never followed.
+    // A link planted at the backup name is replaced, never followed.
     spit(d / "victim", "precious");
     unlink((d / "link~").c_str());
     symlink("victim", (d / "link~").c_str());
-    EXPECT_EQ(sys_make_backup((d / "link").c_str(), (d / "link~").c_str()), -1);
+    ASSERT_EQ(sys_make_backup((d / "link").c_str(), (d / "link~").c_str()), 0);
+    ASSERT_EQ(sys_keep_backup(), 0);
     EXPECT_EQ(slurp(d / "victim"), "precious");
+    lstat((d / "link~").c_str(), &st);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
 }
 
 // As an ordinary user (a child process that gives up root): a read-only file
