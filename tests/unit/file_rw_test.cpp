@@ -459,6 +459,47 @@ TEST_F(FileTest, FailedWriteLeavesFileIntact) {
     }
 }
 
+// A read stopped by a lack of memory leaves a buffer that holds only part of
+// the file: it is read only and never saved over the file.
+TEST_F(FileTest, ReadCutShortIsNeverSavedOverItsFile) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "an address-space limit does not mix with the sanitizer";
+#else
+    std::string text;
+    for (int i = 0; i < 10; i++) text += "line\n";
+    text += std::string(96 << 20, 'x') + "\n";
+    for (int i = 0; i < 10; i++) text += "line\n";
+    spit(path("huge"), text);
+    fflush(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        // Room for what the process has now and a little more, not for the line.
+        long pages = 0;
+        if (FILE* f = fopen("/proc/self/statm", "r")) { if (fscanf(f, "%ld", &pages) != 1) pages = 0; fclose(f); }
+        rlim_t limit = (rlim_t)pages * (rlim_t)sysconf(_SC_PAGESIZE) + (64 << 20);
+        struct rlimit rl = {limit, limit};
+        if (pages == 0 || setrlimit(RLIMIT_AS, &rl) != 0) _exit(10);
+        if (read_file("huge") != 1) _exit(11);
+        if (std::string(Error_Message) != "Realloc Error.") _exit(12);
+        if (!(CBuf->flags & READ_ONLY) || !CBuf->read_incomplete) _exit(13);
+        clear_errors();
+        CBuf->flags &= ~READ_ONLY;   // even when a script lifts the read-only flag
+        if (write_buffer("huge") != 0) _exit(14);
+        if (std::string(Error_Message) != "File not read completely: not saved over it.") _exit(15);
+        clear_errors();
+        if (write_buffer("part") != 1) _exit(16);   // under another name it may be saved
+        _exit(0);
+    }
+    int st;
+    waitpid(pid, &st, 0);
+    ASSERT_TRUE(WIFEXITED(st));
+    EXPECT_EQ(WEXITSTATUS(st), 0);
+    struct stat fs;
+    ASSERT_EQ(stat(path("huge").c_str(), &fs), 0);
+    EXPECT_EQ((size_t)fs.st_size, text.size());
+#endif
+}
+
 TEST_F(FileTest, Autosave) {
     visit("priv", "secret\n");
     chmod(path("priv").c_str(), 0600);
