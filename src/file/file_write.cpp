@@ -8,9 +8,9 @@
 // old file exactly as it was and the buffer modified.
 #include "file/file_write.h"
 
-#include "file/file_glue.h"
 #include "file/file_read.h"
-#include "main/messages.h"
+#include "platform/messages.h"
+#include "qwel/qwel.h"
 #include "platform/files.h"
 #include "platform/signals.h"
 #include "text/buffer.h"
@@ -138,7 +138,7 @@ static int write_region_with(int handle, const Write_Options& opt) {
         count++;
     }
     if (opt.add_newline && end_line == CBuf->last_line) {
-        goto_end_of_buffer();
+        text_eob();
         if (CLine->len > 0 && translate_out(handle, "\n", 1, opt.mode) != 1) error("Write Failed!");
     }
     if (!Error_Code && Out_Pos > 0) {
@@ -215,15 +215,30 @@ int append_region_to_file(const char* name) {
     return n;
 }
 
+// Runs a hook that leaves a string: *out gets a malloc'd copy, or null when
+// the hook left none. 1 when the hook ran and no error is pending.
+static int run_hook_for_string(const char* name, const char* a, const char* b, char** out) {
+    *out = nullptr;
+    if (!qwel::run_hook(name, a, b)) return 0;
+    // A hook that left no string leaves the stack error pending; the write
+    // that follows then stops before it can touch the file.
+    char* s;
+    int must_free;
+    if (qwel::pop_string(&s, &must_free)) return 1;
+    *out = strdup(s);
+    if (must_free) free(s);
+    return 1;
+}
+
 // ---- writing a buffer -----------------------------------------------------
 
 // Writes the whole visible part of CBuf to path.
 static int write_buffer_file_with(const char* path, const Write_Options& opt) {
     push_spot();
-    goto_beginning_of_buffer();
+    text_bob();
     push_mark();
     Mark* top = CBuf->marks;
-    goto_end_of_buffer();
+    text_eob();
     int n = write_region_file_with(path, opt);
     if (CBuf->marks == top && top) pop_mark(0);
     pop_spot();

@@ -2,7 +2,7 @@
 // holding of ending signals while a file is being written.
 #include "platform/signals.h"
 
-#include "main/messages.h"
+#include "platform/messages.h"
 
 #include <csignal>
 #include <cstdio>
