@@ -4,6 +4,7 @@
 # from /dev/null, and compares its standard error with NAME.out.
 # If NAME.args exists, its words follow the script name on the command line.
 # If NAME.status exists, it holds the expected exit status.
+# The scratch directory's path reads as "." in the standard error compared.
 set -u
 mox=$1; script=$2
 dir=$(dirname "$script"); name=$(basename "$script" .qw)
@@ -16,6 +17,7 @@ args=()
 cd "$scratch" || exit 1
 HOME=$scratch "$mox" -script "./$name.qw" "${args[@]}" < /dev/null > stdout.txt 2> stderr.txt
 status=$?
+sed -i "s|$scratch|.|g" stderr.txt
 fail=0
 if ! diff -u "$dir/$name.out" stderr.txt; then fail=1; fi
 if [ -f "$dir/$name.status" ]; then

@@ -436,16 +436,21 @@ TEST(SafeWrite, InPlaceRewriteKeepsRecoveryCopy) {
     char c;
     ASSERT_EQ(read(fds[0], &c, 1), 1);
     close(fds[0]);
-    // Wait for the first new byte, then kill the writer outright.
+    // Wait for the first new byte, then kill the writer outright (unless it
+    // has finished by then).
     int fd = open(f.c_str(), O_RDONLY);
     char first = 'o';
-    for (int i = 0; i < 200000 && first == 'o'; i++) {
+    int st = 0;
+    bool done = false;
+    for (int i = 0; i < 6000000 && first == 'o' && !done; i++) {
         if (pread(fd, &first, 1, 0) != 1) break;
+        if (i % 64 == 0) done = waitpid(pid, &st, WNOHANG) == pid;
     }
     close(fd);
-    kill(pid, SIGKILL);
-    int st;
-    waitpid(pid, &st, 0);
+    if (!done) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &st, 0);
+    }
     std::string copies = state + "/mox";
     if (WIFEXITED(st)) {
         // It finished before it could be stopped: no copy is left.
