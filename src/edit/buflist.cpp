@@ -152,7 +152,7 @@ void setbuf_info(const char* file, const char* dir, const char* name, int flags)
         d[n + 1] = 0;
     }
     copy_bounded(CBuf->dir, expand_filename(d), PATH_SIZE - 1);
-    copy_bounded(CBuf->name, name, BUFFER_NAME_SIZE - 1);
+    set_buffer_name(CBuf, name);
     CBuf->flags = flags;
 }
 

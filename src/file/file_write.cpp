@@ -310,7 +310,7 @@ int save_file_with_backup(const char* dir, const char* file) {
 
 int visit_written_file(const char* dir, const char* file) {
     if (strcasecmp(file, CBuf->file) != 0 || strcmp(dir, CBuf->dir) != 0) {
-        if (!find_buffer(file)) snprintf(CBuf->name, sizeof CBuf->name, "%s", file);
+        if (!find_buffer(file)) set_buffer_name(CBuf, file);
         else uniquely_name_buffer(file);
         snprintf(CBuf->dir, sizeof CBuf->dir, "%s", dir);
         snprintf(CBuf->file, sizeof CBuf->file, "%s", file);

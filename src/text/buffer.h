@@ -114,6 +114,9 @@ extern Syntax_Table* Default_Syntax_Table;
 
 Buffer* make_buffer();                  // new empty buffer in the ring, not selected, no lines
 void uniquely_name_buffer(const char* name); // names CBuf: name, name<1>, name<2>...
+// Gives b a name (at most 49 characters); the only way a buffer's name
+// changes, so that the name index stays true.
+void set_buffer_name(Buffer* b, const char* name);
 Buffer* find_buffer(const char* name);  // exact name first, then ignoring case; null if none
 int buffer_exists(Buffer* b);           // 1 if b is in the ring
 Buffer* find_file_buffer(const char* path); // buffer visiting that file, or null
