@@ -232,6 +232,12 @@ static int run_hook_for_string(const char* name, const char* a, const char* b, c
 
 // ---- writing a buffer -----------------------------------------------------
 
+// Ending signals wait while a save is under way (see platform/signals.h).
+struct Safe_Write_Scope {
+    Safe_Write_Scope() { begin_safe_write(); }
+    ~Safe_Write_Scope() { end_safe_write(); }
+};
+
 // Writes the whole visible part of CBuf to path.
 static int write_buffer_file_with(const char* path, const Write_Options& opt) {
     push_spot();
@@ -275,7 +281,6 @@ int save_file_with_backup(const char* dir, const char* file) {
     // The old text goes to the backup named by the hook; an older backup is
     // replaced only once the new one is complete and the file is written.
     std::string backup;
-    bool backed_up = false;
     if (!(CBuf->flags & NO_BACKUP)) {
         char* name = nullptr;
         if (run_hook_for_string("make_backup_filename", dir, file, &name) && name) {
@@ -284,13 +289,18 @@ int save_file_with_backup(const char* dir, const char* file) {
         }
         // A backup name that leads to the file itself would remove the file.
         if (!backup.empty() && existed && sys_same_file(path, backup.c_str())) backup.clear();
-        if (!backup.empty() && existed) {
-            if (sys_make_backup(path, backup.c_str()) != 0) {
-                error(format_message("Error writing backup file %s", backup.c_str()).c_str());
-                return -1;
-            }
-            backed_up = true;
+    }
+
+    // From here on (the hooks, scripts that an ending signal may stop, have
+    // run) the save goes to its end before such a signal ends the editor.
+    Safe_Write_Scope scope;
+    bool backed_up = false;
+    if (!backup.empty() && existed) {
+        if (sys_make_backup(path, backup.c_str()) != 0) {
+            error(format_message("Error writing backup file %s", backup.c_str()).c_str());
+            return -1;
         }
+        backed_up = true;
     }
 
     // Owner, permission bits, attributes and ACL go with the new text (the
@@ -319,16 +329,8 @@ int visit_written_file(const char* dir, const char* file) {
     return 1;
 }
 
-// Ending signals wait until the buffer is written and marked so (a signal's
-// autosave of a buffer just saved would be wasted).
-struct Safe_Write_Scope {
-    Safe_Write_Scope() { begin_safe_write(); }
-    ~Safe_Write_Scope() { end_safe_write(); }
-};
-
 int write_buffer(const char* name) {
     if (filename_too_long(name)) { error("File name too long"); return 0; }
-    Safe_Write_Scope scope;
     char full[MAX_PATH_LEN + 1];
     snprintf(full, sizeof full, "%s", expand_filename(name));
     const char* part = extract_filename(full);
