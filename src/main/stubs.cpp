@@ -4,6 +4,7 @@
 
 #include "display/window.h"
 #include "main/messages.h"
+#include "platform/console.h"
 #include "text/buffer.h"
 
 #include <cstdio>
@@ -14,8 +15,23 @@ namespace mox {
 
 static int screen_image = 0;
 
-void init_display(int) { screen_image = 1; }
-void reset_display() {}
+// The console opens and closes with the display (the terminal's alternate
+// screen is entered and left there).
+void init_display(int query) {
+    screen_image = 1;
+    if (BATCH) return;
+    if (query) {
+        int cols, rows;
+        console_ops->read_screen_size(&cols, &rows);
+        SCREEN_WIDTH = cols < 4 ? 4 : cols;
+        SCREEN_HEIGHT = rows < 4 ? 4 : rows > 75 ? 75 : rows;
+    }
+    console_ops->open_console();
+}
+void reset_display() {
+    if (BATCH || !screen_image) return;
+    console_ops->close_console();
+}
 int display_exists() { return screen_image; }
 void update(Line*, int, int) {}
 void show_message_now() {}
@@ -58,6 +74,10 @@ void clear_macro_string_input() {}
 // of input ends the program, so an interactive run cannot spin.
 void quit_mox_from_stub();
 int dispatch_one_command() {
+    if (keyboard_ops != &stdin_keyboard) {
+        read_key();
+        return 0;
+    }
     unsigned char c;
     if (read(0, &c, 1) != 1) quit_mox_from_stub();
     return 0;
