@@ -5,6 +5,7 @@
 #pragma once
 #include "platform/console.h" // SCREEN_WIDTH, SCREEN_HEIGHT
 #include "text/buffer.h"
+#include "text/insdel.h" // full_update_pending
 
 namespace mox {
 
@@ -30,7 +31,6 @@ extern Window* Message_Window;  // the message-line window (top = SCREEN_HEIGHT)
 extern Window* Mini_Return_Window; // the window current before the minibuffer became
                                    // active; null while it is not active
 extern int TOP_WINDOW_ROW;      // row of the first window: 2 with the top status line, else 1
-extern int full_update_pending; // the next update redraws everything; touches are skipped
 
 // ---- windows ---------------------------------------------------------------
 
@@ -65,5 +65,9 @@ void touch_all_windows();
 void touch_line(int kind);             // the rows showing CLine changed (kind: a CHANGE_ value)
 void touch_window_rows(Window* w, int all);
 void touch_buffer_windows(Buffer* b);
+
+// Fills in Text_Hooks (text/insdel.h): windows follow edits and rows are
+// redrawn through the operations above.
+void bind_window_hooks();
 
 } // namespace mox

@@ -2,14 +2,15 @@
 // stubs.h). Delete a stub when its real implementation lands.
 #include "main/stubs.h"
 
+#include "platform/files.h"
+
 #include "display/window.h"
-#include "main/messages.h"
+#include "platform/messages.h"
 #include "platform/console.h"
 #include "text/buffer.h"
 
 #include <cstdio>
 
-#include <unistd.h>
 
 namespace mox {
 
@@ -79,7 +80,7 @@ int dispatch_one_command() {
         return 0;
     }
     unsigned char c;
-    if (read(0, &c, 1) != 1) quit_mox_from_stub();
+    if (sys_read(0, reinterpret_cast<char*>(&c), 1) != 1) quit_mox_from_stub();
     return 0;
 }
 int last_command_was_self_insert() { return 0; }

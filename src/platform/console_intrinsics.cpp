@@ -1,6 +1,6 @@
 // platform/console_intrinsics.cpp -- the console and keyboard intrinsics and
 // variables of the table "Mox".
-#include "main/mox_intrinsics.h"
+#include "qwel/qwel.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
 

@@ -5,7 +5,7 @@
 // KeyboardOps table in keyboard_ops.
 #include "platform/keyboard.h"
 
-#include "main/messages.h"
+#include "platform/messages.h"
 #include "platform/console.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 // The input buffer: its limit, push-back order, the input map, the META_CHAR
 // and DEC_8BIT_HACK rules, input_pending's polls and pasted texts.
-#include "main/messages.h"
+#include "platform/messages.h"
 #include "platform/memory/memory_keyboard.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 // editing thread decodes the bytes into PC key bytes when it waits for input.
 #include "platform/keyboard.h"
 
-#include "main/messages.h"
+#include "platform/messages.h"
 #include "platform/posix/terminal.h"
 
 #include <atomic>
