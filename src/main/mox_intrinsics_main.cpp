@@ -2,6 +2,7 @@
 // messages and the exits, in the table "Mox".
 #include "main/library.h"
 #include "main/exit.h"
+#include "platform/console.h"
 #include "platform/messages.h"
 #include "main/mox_intrinsics.h"
 #include "main/qwel_glue.h"
@@ -102,6 +103,10 @@ static int suspend_editor() {
     }
     if (BATCH) {
         spawn_shell();
+        return 0;
+    }
+    if (Platform_Suspend_Handler) { // job control: the shell that started us takes over
+        Platform_Suspend_Handler();
         return 0;
     }
     mox_run_hook("suspend_hook");

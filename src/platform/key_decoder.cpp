@@ -23,7 +23,7 @@ struct PcKeyCodes {
     uint8_t prefix, plain, shift, ctrl, alt;
 };
 
-static constexpr PcKeyCodes Pc_Keys[KEY_COUNT] = {
+static constexpr PcKeyCodes Pc_Keys[PC_COUNT] = {
     {0xE0, 0x48, 0x48, 0x8D, 0x98}, // Up
     {0xE0, 0x50, 0x50, 0x91, 0xA0}, // Down
     {0xE0, 0x4B, 0x4B, 0x73, 0x9B}, // Left
@@ -168,20 +168,20 @@ static int xterm_mods(int m) {
 // The key of ESC [ n ~ (also ending in $ ^ @); -1 if none.
 static int tilde_key(int n, int* mods) {
     switch (n) {
-    case 1: case 7: return KEY_HOME;
-    case 2: return KEY_INS;
-    case 3: return KEY_DEL;
-    case 4: case 8: return KEY_END;
-    case 5: return KEY_PGUP;
-    case 6: return KEY_PGDN;
-    case 11: case 12: case 13: case 14: case 15: return KEY_F1 + n - 11;
-    case 17: case 18: case 19: case 20: case 21: return KEY_F6 + n - 17;
-    case 23: return KEY_F11;
-    case 24: return KEY_F12;
+    case 1: case 7: return PC_HOME;
+    case 2: return PC_INS;
+    case 3: return PC_DEL;
+    case 4: case 8: return PC_END;
+    case 5: return PC_PGUP;
+    case 6: return PC_PGDN;
+    case 11: case 12: case 13: case 14: case 15: return PC_F1 + n - 11;
+    case 17: case 18: case 19: case 20: case 21: return PC_F6 + n - 17;
+    case 23: return PC_F11;
+    case 24: return PC_F12;
     // rxvt and the Linux console: Shift-F3 .. Shift-F10 as F13 .. F20
-    case 25: case 26: *mods |= MOD_SHIFT; return KEY_F3 + n - 25;
-    case 28: case 29: *mods |= MOD_SHIFT; return KEY_F5 + n - 28;
-    case 31: case 32: case 33: case 34: *mods |= MOD_SHIFT; return KEY_F7 + n - 31;
+    case 25: case 26: *mods |= MOD_SHIFT; return PC_F3 + n - 25;
+    case 28: case 29: *mods |= MOD_SHIFT; return PC_F5 + n - 28;
+    case 31: case 32: case 33: case 34: *mods |= MOD_SHIFT; return PC_F7 + n - 31;
     default: return -1;
     }
 }
@@ -189,17 +189,17 @@ static int tilde_key(int n, int* mods) {
 // The key of a final letter (ESC [ X, ESC O X and their modifier forms); -1 if none.
 static int letter_key(int c) {
     switch (c) {
-    case 'A': return KEY_UP;
-    case 'B': return KEY_DOWN;
-    case 'C': return KEY_RIGHT;
-    case 'D': return KEY_LEFT;
-    case 'H': return KEY_HOME;
-    case 'F': return KEY_END;
-    case 'P': return KEY_F1;
-    case 'Q': return KEY_F2;
-    case 'R': return KEY_F3;
-    case 'S': return KEY_F4;
-    case 'Z': return KEY_BACKTAB;
+    case 'A': return PC_UP;
+    case 'B': return PC_DOWN;
+    case 'C': return PC_RIGHT;
+    case 'D': return PC_LEFT;
+    case 'H': return PC_HOME;
+    case 'F': return PC_END;
+    case 'P': return PC_F1;
+    case 'Q': return PC_F2;
+    case 'R': return PC_F3;
+    case 'S': return PC_F4;
+    case 'Z': return PC_BACKTAB;
     default: return -1;
     }
 }
@@ -289,7 +289,7 @@ static void csi(KeyDecoder* d, std::vector<Decoded>* out, const std::string& p) 
         return;
     }
     if (final >= 'a' && final <= 'd' && p.size() == 3) { // rxvt: Shift with an arrow
-        static const int arrows[4] = {KEY_UP, KEY_DOWN, KEY_RIGHT, KEY_LEFT};
+        static const int arrows[4] = {PC_UP, PC_DOWN, PC_RIGHT, PC_LEFT};
         emit_key(d, out, arrows[final - 'a'], MOD_SHIFT);
         return;
     }
@@ -309,7 +309,7 @@ static void ss3(KeyDecoder* d, std::vector<Decoded>* out, const std::string& p) 
         mods = xterm_mods(m);
     }
     if (final >= 'a' && final <= 'd') {
-        static const int arrows[4] = {KEY_UP, KEY_DOWN, KEY_RIGHT, KEY_LEFT};
+        static const int arrows[4] = {PC_UP, PC_DOWN, PC_RIGHT, PC_LEFT};
         emit_key(d, out, arrows[final - 'a'], MOD_CTRL);
         return;
     }
@@ -409,7 +409,7 @@ static Step escape_step(KeyDecoder* d, std::vector<Decoded>* out) {
     }
     if (p[2] == '[') { // Linux console F1-F5: ESC [ [ A..E
         if (p.size() == 3) return WAIT;
-        if (c >= 'A' && c <= 'E') emit_key(d, out, KEY_F1 + (c - 'A'), 0);
+        if (c >= 'A' && c <= 'E') emit_key(d, out, PC_F1 + (c - 'A'), 0);
         p.clear();
         return control ? AGAIN : DONE;
     }

@@ -14,9 +14,9 @@ namespace mox {
 
 // The keys that arrive as sequences, in the order of Pc_Keys.
 enum PcKey : int {
-    KEY_UP, KEY_DOWN, KEY_LEFT, KEY_RIGHT, KEY_HOME, KEY_END, KEY_PGUP, KEY_PGDN, KEY_INS, KEY_DEL,
-    KEY_F1, KEY_F2, KEY_F3, KEY_F4, KEY_F5, KEY_F6, KEY_F7, KEY_F8, KEY_F9, KEY_F10, KEY_F11, KEY_F12,
-    KEY_BACKTAB, KEY_COUNT
+    PC_UP, PC_DOWN, PC_LEFT, PC_RIGHT, PC_HOME, PC_END, PC_PGUP, PC_PGDN, PC_INS, PC_DEL,
+    PC_F1, PC_F2, PC_F3, PC_F4, PC_F5, PC_F6, PC_F7, PC_F8, PC_F9, PC_F10, PC_F11, PC_F12,
+    PC_BACKTAB, PC_COUNT
 };
 
 // Modifier bits of a key.

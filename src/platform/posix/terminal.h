@@ -14,6 +14,9 @@ extern bool Have_Terminfo; // the terminal's description was found (else ANSI/xt
 // Opens the controlling terminal and reads its description; false when the
 // program has no terminal.
 bool open_terminal();
+// Reads the description of terminal type term (fd: its terminal); false
+// when there is none.
+bool use_terminal_description(const char* term, int fd);
 // A string capability of the terminal, or null.
 const char* term_string(const char* cap);
 int term_number(const char* cap); // -1 when absent

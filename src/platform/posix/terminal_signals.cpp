@@ -32,10 +32,14 @@ bool open_terminal() {
     int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return false;
     Tty_Fd = fd;
-    const char* term = getenv("TERM");
+    use_terminal_description(getenv("TERM"), fd);
+    return true;
+}
+
+bool use_terminal_description(const char* term, int fd) {
     int err = 0;
     Have_Terminfo = term && *term && setupterm(term, fd, &err) == 0;
-    return true;
+    return Have_Terminfo;
 }
 
 const char* term_string(const char* cap) {
@@ -65,12 +69,12 @@ void decoder_load_terminfo(KeyDecoder* d) {
         int key;
     };
     static const Cap caps[] = {
-        {"kcuu1", KEY_UP},  {"kcud1", KEY_DOWN}, {"kcub1", KEY_LEFT}, {"kcuf1", KEY_RIGHT},
-        {"khome", KEY_HOME}, {"kend", KEY_END},  {"kpp", KEY_PGUP},   {"knp", KEY_PGDN},
-        {"kich1", KEY_INS}, {"kdch1", KEY_DEL},  {"kcbt", KEY_BACKTAB}, {"kf1", KEY_F1},
-        {"kf2", KEY_F2},    {"kf3", KEY_F3},     {"kf4", KEY_F4},     {"kf5", KEY_F5},
-        {"kf6", KEY_F6},    {"kf7", KEY_F7},     {"kf8", KEY_F8},     {"kf9", KEY_F9},
-        {"kf10", KEY_F10},  {"kf11", KEY_F11},   {"kf12", KEY_F12},
+        {"kcuu1", PC_UP},  {"kcud1", PC_DOWN}, {"kcub1", PC_LEFT}, {"kcuf1", PC_RIGHT},
+        {"khome", PC_HOME}, {"kend", PC_END},  {"kpp", PC_PGUP},   {"knp", PC_PGDN},
+        {"kich1", PC_INS}, {"kdch1", PC_DEL},  {"kcbt", PC_BACKTAB}, {"kf1", PC_F1},
+        {"kf2", PC_F2},    {"kf3", PC_F3},     {"kf4", PC_F4},     {"kf5", PC_F5},
+        {"kf6", PC_F6},    {"kf7", PC_F7},     {"kf8", PC_F8},     {"kf9", PC_F9},
+        {"kf10", PC_F10},  {"kf11", PC_F11},   {"kf12", PC_F12},
     };
     d->table.clear();
     for (const Cap& c : caps) decoder_add(d, term_string(c.name), c.key, 0);
