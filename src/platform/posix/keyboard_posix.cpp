@@ -12,7 +12,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <csignal>
 #include <poll.h>
+#include <pthread.h>
 #include <string>
 #include <termios.h>
 #include <thread>
@@ -31,10 +33,12 @@ static const char Modes_Off[] = "\x1b[?2004l\x1b[?1006l\x1b[?1002l";
 
 // ---- state ---------------------------------------------------------------------
 
-static std::thread reader;               // reads the terminal while the keyboard is open
+// Never destroyed: the exit may come from a signal handler that interrupted
+// a wait on them.
+static std::thread& reader = *new std::thread;  // reads the terminal while the keyboard is open
 static std::atomic<bool> reader_stop{false};
-static std::mutex raw_lock;              // guards raw and last_byte
-static std::condition_variable raw_ready;
+static std::mutex& raw_lock = *new std::mutex;  // guards raw and last_byte
+static std::condition_variable& raw_ready = *new std::condition_variable;
 static std::string raw;                  // bytes read and not yet decoded
 static Clock::time_point last_byte;      // when the last bytes arrived
 static KeyDecoder decoder;               // editing thread only
@@ -46,6 +50,11 @@ static bool modes_changed = false;
 // ---- the reader thread ---------------------------------------------------------
 
 static void reader_loop() {
+    // Signals go to the editing thread: their handlers end or stop the
+    // program, which waits for this thread.
+    sigset_t all;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, nullptr);
     char buf[4096];
     while (!reader_stop) {
         struct pollfd p = {Tty_Fd, POLLIN, 0};
@@ -62,11 +71,16 @@ static void reader_loop() {
                 Error_Code = 2;
             }
         }
-        {
-            std::lock_guard<std::mutex> g(raw_lock);
-            raw.append(buf, static_cast<size_t>(n));
-            last_byte = Clock::now();
+        // The editing thread may be stopped by a signal handler while it
+        // holds the lock (the fatal exit then closes the keyboard): never
+        // wait for the lock without looking at the stop flag.
+        while (!raw_lock.try_lock()) {
+            if (reader_stop) return;
+            std::this_thread::yield();
         }
+        raw.append(buf, static_cast<size_t>(n));
+        last_byte = Clock::now();
+        raw_lock.unlock();
         raw_ready.notify_one();
     }
 }
