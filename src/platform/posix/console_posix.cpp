@@ -450,7 +450,10 @@ static void px_reset_region() {
     region_bottom = SCREEN_HEIGHT;
 }
 
-static void px_prepare_console() { load_controls(); }
+static void px_prepare_console() {
+    load_controls();
+    term_attr = {COLOR_NONE, COLOR_NONE};
+}
 
 static void px_define_color(int n, const char*, const char* fg, const char* bg) { define_color_common(n, fg, bg); }
 
