@@ -1,21 +1,26 @@
 // main/startup.cpp -- the steps of program start. main() calls them in order.
 #include "main/startup.h"
 
+#include "abbrev/abbrev.h"
 #include "display/window.h"
+#include "edit/buflist.h"
+#include "edit/editcmds.h"
 #include "file/file_read.h"
+#include "main/exit.h"
 #include "main/library.h"
-#include "main/messages.h"
+#include "platform/messages.h"
 #include "main/qwel_glue.h"
-#include "main/recovery.h"
+#include "text/recovery.h"
 #include "edit/xform.h"
 #include "main/stubs.h"
+#include "platform/files.h"
+#include "platform/process.h"
 #include "platform/signals.h"
 #include "text/buffer.h"
 #include "text/insdel.h"
 
-#include <cerrno>
 #include <cstring>
-#include <unistd.h>
+#include <cstdio>
 
 namespace mox {
 
@@ -27,6 +32,18 @@ int MAX_HITS = 300;
 const char* command_line_argument(int n) {
     if (n < 0 || n >= static_cast<int>(Main_Argv.size())) return nullptr;
     return Main_Argv[static_cast<size_t>(n)].c_str();
+}
+
+void bind_layer_hooks() {
+    bind_message_hooks();
+    bind_window_hooks();
+    Expand_Abbrev_Hook = expand_abbrev;
+    File_Hooks = {
+        .ask_yes_no          = get_yes_no,
+        .kill_buffer         = [](Buffer* b) { delbuf(b->name); },
+        .set_previous_buffer = [](Buffer* b) { Previous_Buffer = b; },
+        .show_current_buffer = [] { window_set_buffer(CBuf); },
+    };
 }
 
 void set_word_characters() {
@@ -74,12 +91,7 @@ void create_first_buffer() {
 void name_first_buffer() {
     uniquely_name_buffer("*scratch*");
     CBuf->file[0] = 0;
-    char cwd[PATH_SIZE];
-    if (!getcwd(cwd, sizeof cwd)) strcpy(cwd, "/");
-    size_t n = strnlen(cwd, 253);
-    cwd[n] = 0;
-    if (n == 0 || cwd[n - 1] != '/') { cwd[n++] = '/'; cwd[n] = 0; }
-    strcpy(CBuf->dir, cwd);
+    snprintf(CBuf->dir, sizeof CBuf->dir, "%s", get_cwd());
 }
 
 void init_interpreter_step() {
@@ -91,16 +103,12 @@ void select_first_mode() { select_mode_from_file(); }
 // Inserts everything read from fd at the point (used by the text-store benchmark).
 void read_fd_into_buffer(int fd) {
     char buf[65536];
-    for (;;) {
-        ssize_t n = read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        insert_text(buf, static_cast<int>(n));
-    }
+    int n;
+    while ((n = sys_read(fd, buf, sizeof buf)) > 0) insert_text(buf, n);
 }
 
 void read_standard_input() {
-    if (isatty(0)) return;
+    if (stdin_is_terminal()) return;
     Buffer* b = find_buffer("*stdin*");
     if (!b) {
         b = make_buffer();
@@ -122,8 +130,7 @@ void read_standard_input() {
     text_bob();
     // The keyboard keeps working: standard input now comes from the error
     // stream's device.
-    close(0);
-    dup2(2, 0);
+    take_stdin_from_stderr();
 }
 
 void give_first_line() {

@@ -7,7 +7,7 @@
 #include "main/library.h"
 #include "main/mox_intrinsics.h"
 #include "main/qwel_glue.h"
-#include "text/buflist.h"
+#include "edit/buflist.h"
 #include "qwel/qwel.h"
 
 #include <sys/wait.h>
