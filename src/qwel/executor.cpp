@@ -306,21 +306,6 @@ void assign(int code, CodeEntry* target) {
 
 // ---------------------------------------------------------------- intrinsics
 
-using P = void*;
-template <typename R>
-static R invoke(void* fn, int n, P* a) {
-    switch (n) {
-    case 0: return ((R(*)())fn)();
-    case 1: return ((R(*)(P))fn)(a[0]);
-    case 2: return ((R(*)(P, P))fn)(a[0], a[1]);
-    case 3: return ((R(*)(P, P, P))fn)(a[0], a[1], a[2]);
-    case 4: return ((R(*)(P, P, P, P))fn)(a[0], a[1], a[2], a[3]);
-    case 5: return ((R(*)(P, P, P, P, P))fn)(a[0], a[1], a[2], a[3], a[4]);
-    case 6: return ((R(*)(P, P, P, P, P, P))fn)(a[0], a[1], a[2], a[3], a[4], a[5]);
-    default: return ((R(*)(P, P, P, P, P, P, P))fn)(a[0], a[1], a[2], a[3], a[4], a[5], a[6]);
-    }
-}
-
 namespace typed {
 
 bool take_arguments(Object* args, int n) {
@@ -348,53 +333,15 @@ void push_result(const char* s) {
 
 }  // namespace typed
 
+// Every intrinsic is a typed entry: its caller takes and checks the
+// arguments itself. An entry without one (a name defined as an intrinsic
+// through add_name) cannot be called.
 int call_intrinsic(NameEntry* e) {
-    if (e->call) {
-        e->call();
-        return 0;
-    }
-    int n = e->arg_type >> 4, result = e->arg_type & 15;
-    if (n > 7) {
-        qwel_error("Function requires too many parameters");
-        Error_Code = UNKNOWN_ERROR;
+    if (!e->call) {
+        set_error(INTRINSIC_ERROR);
         return 1;
     }
-    Object args[7];
-    P ptrs[7];
-    // Numbers are handed over as zero-padded copies: an intrinsic that reads
-    // a string where the script passed a number then finds its end within
-    // the copy instead of reading on through the stack.
-    alignas(double) unsigned char numbers[7][16] = {};
-    int popped = 0;
-    bool ok = true;
-    for (int i = n - 1; i >= 0; i--) {
-        if (pop_object(&args[i])) { ok = false; break; }
-        popped++;
-        ptrs[i] = arg_pointer(&args[i]);
-        if (ptrs[i] == &args[i].value) {
-            memcpy(numbers[i], &args[i].value, sizeof args[i].value);
-            ptrs[i] = numbers[i];
-        }
-    }
-    if (ok) {
-        void* fn = e->address;
-        switch (result) {
-        case VOID_TYPE: invoke<void>(fn, n, ptrs); break;
-        case INT_TYPE: push_integer(invoke<int>(fn, n, ptrs)); break;
-        case FLOAT_TYPE: push_float(invoke<double>(fn, n, ptrs)); break;
-        case STRING_TYPE: {
-            char* s = invoke<char*>(fn, n, ptrs);
-            if (s) push_string(s);
-            else set_error(INTRINSIC_ERROR);
-            break;
-        }
-        default:
-            invoke<void>(fn, n, ptrs);
-            set_error(TYPE_MISMATCH);
-            break;
-        }
-    }
-    for (int i = n - popped; i < n; i++) free_object(&args[i]);
+    e->call();
     return 0;
 }
 

@@ -100,10 +100,10 @@ constexpr uint8_t RO_VARIABLE_KIND = 15;  // read-only intrinsic variable
 constexpr uint8_t AUTOLOAD_STUB = 0xFF;
 constexpr int MAX_NAME_LEN = 30;
 
-// Calls one typed intrinsic: pops its arguments, checks and converts them,
+// Calls one intrinsic: pops its arguments, checks and converts them,
 // calls the function and pushes its result (see intrinsic<> below).
 using IntrinsicCall = void (*)();
-// What a typed intrinsic's argument takes.
+// What an intrinsic's argument takes.
 enum : uint8_t { PARAM_INT = 1, PARAM_NUMBER = 2, PARAM_STRING = 3 };
 
 // One name. Static intrinsic tables are arrays of these ended by an empty
@@ -114,20 +114,13 @@ struct NameEntry {
     uint8_t arg_type;    // intrinsic: (nargs << 4) | result; variable: data type;
                          // script function: number of locals (0xFF autoload stub)
     uint8_t kind;        // *_KIND above
-    uint16_t params;     // typed intrinsic: 2 bits per argument, the first in
+    uint16_t params;     // intrinsic function: 2 bits per argument, the first in
                          // the low bits (PARAM_INT, PARAM_NUMBER, PARAM_STRING)
-    void* address;       // untyped intrinsic: the function; variable, global's
-                         // Object*, compiled block, autoload file name
-                         // (malloc'd), local: slot number
-    IntrinsicCall call;  // typed intrinsic: its caller; null otherwise
+    void* address;       // variable, global's Object*, compiled block,
+                         // autoload file name (malloc'd), local: slot number
+    IntrinsicCall call;  // intrinsic function: its caller (see intrinsic<>); null otherwise
 };
 
-// The untyped form, kept while tables move to the typed list below: the
-// function gets its arguments as pointers and nothing checks their types.
-#define QWEL_INTRINSIC(nm, fn, nargs, result) \
-    {'.', nm, (uint8_t)(((nargs) << 4) | (result)), ::qwel::INTRINSIC_KIND, 0, (void*)(fn), nullptr}
-#define QWEL_VARIABLE(nm, addr, type, readonly) \
-    {'.', nm, (uint8_t)(type), (uint8_t)((readonly) ? ::qwel::RO_VARIABLE_KIND : ::qwel::RW_VARIABLE_KIND), 0, (void*)(addr), nullptr}
 #define QWEL_END_TABLE {0, "", 0, 0, 0, nullptr, nullptr}
 
 // Header of one registered table.
@@ -151,7 +144,7 @@ int add_intrinsic_table(NameEntry* entries, const char* table_name);  // 1 ok, 0
 // array in its own file. 1 ok, 0 failure.
 int add_intrinsic_table_parts(NameEntry* const* parts, int nparts, const char* table_name);
 int add_name(const char* name, void* address, int kind, int arg_type);  // 1 ok, 0 failure
-// add_name for a typed intrinsic entry (intrinsic<> below): defines the name,
+// add_name for an intrinsic function's entry (intrinsic<> below): defines the name,
 // or redefines an intrinsic of that name in place. 1 ok, 0 failure.
 int add_intrinsic(const NameEntry& entry);
 int add_global_variable(const char* name);   // 1 ok (or already defined), 0 failure

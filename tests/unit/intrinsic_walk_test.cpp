@@ -86,13 +86,12 @@ int param_of(const NameEntry& e, int i) { return (e.params >> (2 * i)) & 3; }
 
 TEST_F(WalkTest, EveryArgumentRefusesEveryWrongType) { in_child([&] {
     int checked = 0;
-    std::vector<std::string> untyped;
     for (NameTable* t = Name_Tables; t; t = t->next) {
         for (int i = 0; i < t->count; i++) {
             NameEntry& e = t->entries[i];
             if (e.kind != INTRINSIC_KIND) continue;
             int n = e.arg_type >> 4;
-            if (!e.call) { untyped.push_back(e.name); continue; }
+            ASSERT_NE(e.call, nullptr) << e.name;
             for (int pos = 0; pos < n; pos++) {
                 for (Kind wrong : {INT_VALUE, FLOAT_VALUE, STRING_VALUE, ARRAY_VALUE}) {
                     if (takes(param_of(e, pos), wrong)) continue;
@@ -120,12 +119,6 @@ TEST_F(WalkTest, EveryArgumentRefusesEveryWrongType) { in_child([&] {
         }
     }
     EXPECT_GT(checked, 200);
-    // Tables still in the untyped form get no check of their arguments.
-    if (!untyped.empty()) {
-        std::string names;
-        for (const std::string& s : untyped) names += s + " ";
-        ADD_FAILURE() << "untyped intrinsics: " << names;
-    }
 }); }
 
 // Intrinsics that take their arguments from the stack themselves, given one
@@ -195,7 +188,7 @@ TEST_F(WalkTest, SecureModeKeepsEveryTableIndexAwayFromTheShell) { in_child([&] 
             // for itself finds the command on top.
             std::vector<std::string> tokens;
             for (int a = 0; a < (n ? n : 1); a++)
-                tokens.push_back(!e.call || n == 0 || param_of(e, a) == PARAM_STRING ? command : "0");
+                tokens.push_back(n == 0 || param_of(e, a) == PARAM_STRING ? command : "0");
             tokens.push_back(table_reference(table, i));
             setbuf("*walk*");   // an earlier call may have renamed or deleted it
             eval(byte_compiled(tokens).c_str());
