@@ -516,7 +516,9 @@ static inline bool quick_condition(CodeEntry* b, int* v) {
     return true;
 }
 
-static void run_loop(int code, CodeEntry* first, CodeEntry* last) {
+// Kept out of run_entries: compiled on its own, the counting loops keep
+// their values in registers instead of sharing the entry loop's.
+__attribute__((noinline)) static void run_loop(int code, CodeEntry* first, CodeEntry* last) {
     int nblocks = (int)(last - first) + 1;
     CodeEntry* b0 = first->value.block;
     switch (code) {
