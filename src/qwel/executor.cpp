@@ -480,15 +480,15 @@ rest:
 
 // A block that is exactly one "+=" or "-=" of an integer (literal or
 // local) to an integer local is done here; false (nothing done) otherwise.
-static inline bool simple_step(CodeEntry* b) {
+static inline bool simple_step(CodeEntry* b, Object* fp) {
     if ((b[0].main_type != C_LIT_TO_LOCAL && b[0].main_type != C_LOCAL_TO_LOCAL) ||
         b[1].main_type != C_END || b[0].sub_type == SET_LOCAL)
         return false;
-    Object* dst = Q.run.frame_pointer - b[0].value.pair.b;
+    Object* dst = fp - b[0].value.pair.b;
     if (!is_set_integer(dst)) return false;
     int32_t v = b[0].value.pair.a;
     if (b[0].main_type == C_LOCAL_TO_LOCAL) {
-        Object* src = Q.run.frame_pointer - v;
+        Object* src = fp - v;
         if (!is_set_integer(src)) return false;
         v = src->value.i;
     }
@@ -498,15 +498,15 @@ static inline bool simple_step(CodeEntry* b) {
 
 // A condition block that is one comparison of integer locals (or a local
 // and a literal) is evaluated without running the block; false otherwise.
-static inline bool quick_condition(CodeEntry* b, int* v) {
+static inline bool quick_condition(CodeEntry* b, int* v, Object* fp) {
     if ((b[0].main_type != C_LOCAL_LIT_OP && b[0].main_type != C_LOCAL_LOCAL_OP) ||
         b[1].main_type != C_END || b[0].sub_type < OP_EQ || b[0].sub_type > OP_LE)
         return false;
-    Object* a = Q.run.frame_pointer - b[0].value.pair.a;
+    Object* a = fp - b[0].value.pair.a;
     if (!is_set_integer(a)) return false;
     int32_t bv = b[0].value.pair.b;
     if (b[0].main_type == C_LOCAL_LOCAL_OP) {
-        Object* o = Q.run.frame_pointer - bv;
+        Object* o = fp - bv;
         if (!is_set_integer(o)) return false;
         bv = o->value.i;
     }
@@ -521,6 +521,9 @@ static inline bool quick_condition(CodeEntry* b, int* v) {
 __attribute__((noinline)) static void run_loop(int code, CodeEntry* first, CodeEntry* last) {
     int nblocks = (int)(last - first) + 1;
     CodeEntry* b0 = first->value.block;
+    // The running function's locals: the blocks run here leave the frame as
+    // they found it, so the quick paths below need not reload it.
+    Object* const fp = Q.run.frame_pointer;
     switch (code) {
     case D_LOOP: {
         int n;
@@ -542,7 +545,7 @@ __attribute__((noinline)) static void run_loop(int code, CodeEntry* first, CodeE
         CodeEntry* body = first[1].value.block;
         for (;;) {
             int v;
-            if (!quick_condition(b0, &v)) {
+            if (!quick_condition(b0, &v, fp)) {
                 run_block(b0);
                 if (err() || Q.run.break_flag) break;
                 if (!pop_int_fast(&v)) break;
@@ -560,7 +563,7 @@ __attribute__((noinline)) static void run_loop(int code, CodeEntry* first, CodeE
             run_block(b0);
             if (loop_stops()) break;
             int v;
-            if (!quick_condition(cond, &v)) {
+            if (!quick_condition(cond, &v, fp)) {
                 run_block(cond);
                 if (err() || Q.run.break_flag) break;
                 if (!pop_int_fast(&v)) break;
@@ -577,7 +580,7 @@ __attribute__((noinline)) static void run_loop(int code, CodeEntry* first, CodeE
         if (err()) break;
         for (;;) {
             int v;
-            if (!quick_condition(cond, &v)) {
+            if (!quick_condition(cond, &v, fp)) {
                 run_block(cond);
                 if (err() || Q.run.break_flag) break;
                 if (!pop_int_fast(&v)) break;
@@ -585,13 +588,13 @@ __attribute__((noinline)) static void run_loop(int code, CodeEntry* first, CodeE
             if (!v) break;
             // In the common counting loop, a body or step that only adds to
             // an integer local runs here without a block call.
-            if (!simple_step(body)) {
+            if (!simple_step(body, fp)) {
                 run_block(body);
                 if (loop_stops()) break;
             } else if (err()) {
                 break;
             }
-            if (!simple_step(step)) {
+            if (!simple_step(step, fp)) {
                 run_block(step);
                 if (loop_stops()) break;
             } else if (err()) {
