@@ -43,7 +43,7 @@ void exit_error(const char* s) {
     exit(255);
 }
 
-void quit_mox() {
+void quit_mox(int status) {
     if (Buffer* b = CBuf) {
         do {
             if ((b->flags & SAVE_NO_ASK) && (b->flags & BUFFER_MODIFIED) && b->file[0]) {
@@ -57,7 +57,7 @@ void quit_mox() {
     release_tty();
     fflush(stdout);
     fflush(stderr);
-    exit(0);
+    exit(status);
 }
 
 void quit_mox_from_stub() { quit_mox(); }

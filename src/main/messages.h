@@ -26,7 +26,7 @@ std::string format_message(const char* fmt, ...) __attribute__((format(printf, 1
 
 // ---- ending the program ----------------------------------------------------
 [[noreturn]] void exit_error(const char* s); // the fatal exit: autosave, message, dump, status 255
-[[noreturn]] void quit_mox();                // autosave the save-without-asking buffers, status 0
+[[noreturn]] void quit_mox(int status = 0);  // autosave the save-without-asking buffers, then exit
 int exit_mox();                              // runs exit_hook, offers to save, then quit_mox
 
 } // namespace mox

@@ -27,6 +27,9 @@ static void update_intrinsic(int* force) {
 }
 
 static void quit_mox_intrinsic() { quit_mox(); }
+// Ends like quit_mox with another exit status: a program that called the
+// editor (git with EDITOR=mox) learns that the edit was abandoned.
+static void quit_with_status_intrinsic(int* status) { quit_mox(*status & 255); }
 static void exit_mox_intrinsic() { exit_mox(); }
 
 static char* command_line_arg_intrinsic(int* n) {
@@ -77,6 +80,7 @@ NameEntry Mox_Main_Intrinsics[] = {
     QWEL_INTRINSIC("core_dump", core_dump_intrinsic, 2, VOID_TYPE),
     QWEL_INTRINSIC("system", system_intrinsic, 1, INT_TYPE),
     QWEL_INTRINSIC("_autoload", autoload_pairs_intrinsic, 0, VOID_TYPE),
+    QWEL_INTRINSIC("quit_with_status", quit_with_status_intrinsic, 1, VOID_TYPE),
     QWEL_VARIABLE("MAIN_ARGC", &MAIN_ARGC, INT_TYPE, true),
     QWEL_VARIABLE("BATCH", &BATCH, INT_TYPE, true),
     QWEL_VARIABLE("MESSAGE_BUFFER", MESSAGE_BUFFER, STRING_TYPE, true),
