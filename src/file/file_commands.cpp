@@ -3,7 +3,7 @@
 // offered as the text to edit): find_file, insert_file, write_buffer.
 #include "file/file_read.h"
 #include "file/file_write.h"
-#include "main/messages.h"
+#include "platform/messages.h"
 #include "main/stubs.h"
 #include "platform/files.h"
 #include "text/buffer.h"

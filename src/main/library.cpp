@@ -2,7 +2,7 @@
 // and opening scripts by name through the library search.
 #include "main/library.h"
 
-#include "main/messages.h"
+#include "platform/messages.h"
 #include "platform/files.h"
 
 #include <climits>

@@ -1,12 +1,16 @@
 // main/startup.cpp -- the steps of program start. main() calls them in order.
 #include "main/startup.h"
 
+#include "abbrev/abbrev.h"
 #include "display/window.h"
+#include "edit/buflist.h"
+#include "edit/editcmds.h"
 #include "file/file_read.h"
+#include "main/exit.h"
 #include "main/library.h"
-#include "main/messages.h"
+#include "platform/messages.h"
 #include "main/qwel_glue.h"
-#include "main/recovery.h"
+#include "text/recovery.h"
 #include "edit/xform.h"
 #include "main/stubs.h"
 #include "platform/signals.h"
@@ -30,6 +34,18 @@ int MAX_HITS = 300;
 const char* command_line_argument(int n) {
     if (n < 0 || n >= static_cast<int>(Main_Argv.size())) return nullptr;
     return Main_Argv[static_cast<size_t>(n)].c_str();
+}
+
+void bind_layer_hooks() {
+    bind_message_hooks();
+    bind_window_hooks();
+    Expand_Abbrev_Hook = expand_abbrev;
+    File_Hooks = {
+        .ask_yes_no          = get_yes_no,
+        .kill_buffer         = [](Buffer* b) { delbuf(b->name); },
+        .set_previous_buffer = [](Buffer* b) { Previous_Buffer = b; },
+        .show_current_buffer = [] { window_set_buffer(CBuf); },
+    };
 }
 
 void set_word_characters() {

@@ -3,7 +3,7 @@
 #include "main/stubs.h"
 
 #include "display/window.h"
-#include "main/messages.h"
+#include "platform/messages.h"
 #include "text/buffer.h"
 
 #include <cstdio>

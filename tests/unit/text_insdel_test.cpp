@@ -2,6 +2,8 @@
 // before/after dumps: "|" is the point, "^" the mark.
 #include "text_fixture.h"
 
+#include "edit/editcmds.h"
+
 #include "text/line.h"
 
 #include <functional>

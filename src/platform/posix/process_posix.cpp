@@ -3,7 +3,7 @@
 // process-id services.
 #include "platform/process.h"
 
-#include "main/messages.h"
+#include "platform/messages.h"
 
 #include <cerrno>
 #include <csignal>

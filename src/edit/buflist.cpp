@@ -1,11 +1,11 @@
-// text/buflist.cpp -- the buffer list: switching, killing, burying and
+// edit/buflist.cpp -- the buffer list: switching, killing, burying and
 // listing buffers, buffer-name completion, and the buffer operations that
 // scripts reach.
-#include "text/buflist.h"
+#include "edit/buflist.h"
 
 #include "display/window.h"
 #include "edit/search.h"
-#include "main/messages.h"
+#include "platform/messages.h"
 #include "edit/search.h"
 #include "main/stubs.h"
 #include "platform/files.h"
