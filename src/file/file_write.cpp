@@ -317,9 +317,9 @@ int autosave_name(const char* dir, const char* file, char* out) {
     char* name = nullptr;
     int ran = run_hook_for_string("make_autosave_filename", dir, file, &name);
     if (!ran) {
-        std::string name = std::string(dir) + "#" + file;
-        name.resize(std::min(name.size(), (size_t)MAX_PATH_LEN));
-        memcpy(out, name.c_str(), name.size() + 1);
+        std::string path = std::string(dir) + "#" + file;
+        path.resize(std::min(path.size(), (size_t)MAX_PATH_LEN));
+        memcpy(out, path.c_str(), path.size() + 1);
         return 1;
     }
     if (!name) return 0;

@@ -13,16 +13,16 @@
 #include "text/recovery.h"
 #include "edit/xform.h"
 #include "main/stubs.h"
+#include "platform/files.h"
+#include "platform/process.h"
 #include "platform/signals.h"
 #include "text/buffer.h"
 #include "text/insdel.h"
 
 #include <cctype>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <unistd.h>
 
 namespace mox {
 
@@ -156,12 +156,7 @@ void create_first_buffer() {
 void name_first_buffer() {
     uniquely_name_buffer("*scratch*");
     CBuf->file[0] = 0;
-    char cwd[PATH_SIZE];
-    if (!getcwd(cwd, sizeof cwd)) strcpy(cwd, "/");
-    size_t n = strnlen(cwd, 253);
-    cwd[n] = 0;
-    if (n == 0 || cwd[n - 1] != '/') { cwd[n++] = '/'; cwd[n] = 0; }
-    strcpy(CBuf->dir, cwd);
+    snprintf(CBuf->dir, sizeof CBuf->dir, "%s", get_cwd());
 }
 
 void init_interpreter_step() {
@@ -173,16 +168,12 @@ void select_first_mode() { select_mode_from_file(); }
 // Inserts everything read from fd at the point (used by the text-store benchmark).
 void read_fd_into_buffer(int fd) {
     char buf[65536];
-    for (;;) {
-        ssize_t n = read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        insert_text(buf, static_cast<int>(n));
-    }
+    int n;
+    while ((n = sys_read(fd, buf, sizeof buf)) > 0) insert_text(buf, n);
 }
 
 void read_standard_input() {
-    if (isatty(0)) return;
+    if (stdin_is_terminal()) return;
     Buffer* b = find_buffer("*stdin*");
     if (!b) {
         b = make_buffer();
@@ -204,8 +195,7 @@ void read_standard_input() {
     text_bob();
     // The keyboard keeps working: standard input now comes from the error
     // stream's device.
-    close(0);
-    dup2(2, 0);
+    take_stdin_from_stderr();
 }
 
 void give_first_line() {

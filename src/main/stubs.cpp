@@ -2,13 +2,14 @@
 // stubs.h). Delete a stub when its real implementation lands.
 #include "main/stubs.h"
 
+#include "platform/files.h"
+
 #include "display/window.h"
 #include "platform/messages.h"
 #include "text/buffer.h"
 
 #include <cstdio>
 
-#include <unistd.h>
 
 namespace mox {
 
@@ -65,7 +66,7 @@ void clear_macro_string_input() {}
 void quit_mox_from_stub();
 int dispatch_one_command() {
     unsigned char c;
-    if (read(0, &c, 1) != 1) quit_mox_from_stub();
+    if (sys_read(0, reinterpret_cast<char*>(&c), 1) != 1) quit_mox_from_stub();
     return 0;
 }
 int last_command_was_self_insert() { return 0; }
