@@ -17,8 +17,6 @@ Window* MWindow = nullptr;
 Window* Message_Window = nullptr;
 Window* Mini_Return_Window = nullptr;
 int TOP_WINDOW_ROW = 2;
-int SCREEN_WIDTH = 80;
-int SCREEN_HEIGHT = 25;
 
 // ---- records and the ring --------------------------------------------------
 

@@ -15,6 +15,8 @@
 #include "main/stubs.h"
 #include "platform/files.h"
 #include "platform/process.h"
+#include "platform/console.h"
+#include "platform/keyboard.h"
 #include "platform/signals.h"
 #include "text/buffer.h"
 #include "text/insdel.h"
@@ -135,7 +137,7 @@ void check_command_line(int argc, char** argv) {
 void install_signal_handlers_step() { install_signal_handlers(BATCH); }
 
 void prepare_console_step() {
-    if (BATCH == 0) prepare_console();
+    if (BATCH == 0) console_ops->prepare_console();
 }
 
 void init_keyboard_display_syntax() {
@@ -211,7 +213,7 @@ void show_in_first_window() {
 }
 
 void clear_screen_step() {
-    if (BATCH == 0) clear_screen();
+    if (BATCH == 0) console_ops->clear_screen();
 }
 
 void find_library(const char* argv0) { find_library_directories(argv0); }

@@ -15,12 +15,6 @@ namespace mox {
 
 static int screen_image = 0;
 
-void prepare_console() {}
-void clear_screen() {}
-void init_tty() {}
-void release_tty() {}
-void discard_input() {}
-
 void init_display(int) { screen_image = 1; }
 void reset_display() {}
 int display_exists() { return screen_image; }
@@ -78,13 +72,6 @@ int Sequence_Pending = 0;
 int getkey() { return read_key(); }
 void beep() {}
 
-int read_key() {
-    int c = getchar();
-    if (c == EOF) { Keyboard_Quit = 1; Error_Code = 2; return 7; }
-    for (int d = c; d != '\n' && d != EOF;) d = getchar();
-    return c;
-}
-int input_pending(int) { return 0; }
 
 void refresh_window_record() {}
 
