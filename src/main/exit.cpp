@@ -2,6 +2,8 @@
 // the operations the fatal exit and the reporting functions reach upward.
 #include "main/exit.h"
 
+#include "display/screen.h"
+#include "display/status.h"
 #include "display/window.h"
 #include "platform/messages.h"
 #include "main/qwel_glue.h"
@@ -49,7 +51,9 @@ void bind_message_hooks() {
     };
 }
 
-void quit_mox(int status) {
+void quit_mox() { quit_mox_status(0); }
+
+void quit_mox_status(int status) {
     if (Buffer* b = CBuf) {
         do {
             if ((b->flags & SAVE_NO_ASK) && (b->flags & BUFFER_MODIFIED) && b->file[0]) {

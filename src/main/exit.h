@@ -4,7 +4,8 @@
 
 namespace mox {
 
-[[noreturn]] void quit_mox(int status = 0); // autosave the save-without-asking buffers, then exit
+[[noreturn]] void quit_mox(); // autosave the save-without-asking buffers, status 0
+[[noreturn]] void quit_mox_status(int status); // the same with another exit status
 int exit_mox();               // runs exit_hook, offers to save, then quit_mox
 
 // Fills in Message_Hooks (platform/messages.h) with the display, keyboard,

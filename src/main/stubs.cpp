@@ -13,38 +13,6 @@
 
 namespace mox {
 
-static int screen_image = 0;
-
-void init_display(int) { screen_image = 1; }
-void reset_display() {}
-int display_exists() { return screen_image; }
-void update(Line*, int, int) {}
-void show_message_now() {}
-void init_default_syntax_table() {}
-void touch_screen_rows(int, int, int) {}
-Line* screen_row_line(int) { return nullptr; }
-// Without a screen image the window's top mark stands for its first row: it
-// stays while CLine is within the window's rows below it, else CLine is centred.
-Line* top_line_for_window() {
-    if (!MWindow) return CLine;
-    int rows = MWindow->rows;
-    if (rows <= 1) return CLine;
-    Line* l = CLine;
-    for (int i = 0; i < rows && l; i++) {
-        if (l == MWindow->top_mark.line) return l;
-        if (l == CBuf->first_line) break;
-        l = l->prev;
-    }
-    l = CLine;
-    for (int i = 0; i < (rows - 1) / 2 && l->prev && l != CBuf->first_line; i++) l = l->prev;
-    return l;
-}
-int redraw() {
-    touch_all_windows();
-    return 0;
-}
-void note_cell_inserted(int) {}
-void note_cell_deleted() {}
 
 int EXECUTING_MACRO = 0;
 int DEFINING_MACRO = 0;
@@ -73,15 +41,9 @@ int getkey() { return read_key(); }
 void beep() {}
 
 
-void refresh_window_record() {}
-
 int exit_mini() { return 1; }
 int get_yes_no(const char*) { return -1; }
 void set_completion_functions(int (*)(char*), int (*)(char*)) {}
 char* read_from_minibuffer(const char*, const char*, const char*) { return nullptr; }
 
 } // namespace mox
-
-namespace mox {
-int message_line_showing() { return 0; }
-}

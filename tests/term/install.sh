@@ -30,12 +30,12 @@ mkdir -p "$XDG_CONFIG_HOME/mox"
 cat > "$XDG_CONFIG_HOME/mox/init.qw" <<'QW'
 define command_line_hook()
 {
-   variable m;
+   variable m, name;
    visit_command_line();
    m = whatmode();
+   name = ();
    message(Sprintf("root %s", MOX_ROOT, 1));
-   message(Sprintf("%s mode %s", whatbuf(), (), 2));
-   pop();
+   message(Sprintf("%s mode %s", whatbuf(), name, 2));
    quit_mox();
 }
 QW
