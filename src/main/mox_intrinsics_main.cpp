@@ -94,33 +94,9 @@ NameEntry Mox_Main_Intrinsics[] = {
 
 // ---- suspend ---------------------------------------------------------------
 
-// Suspends the editor for an interactive shell (the intrinsic form of the
-// command "^Z"): -1 refused, 0 not suspended (batch mode, or suspend_hook
-// left an error), 1 suspended and resumed.
-static int suspend_editor() {
-    if (Secure_Mode) {
-        error("Access to shell denied.");
-        return -1;
-    }
-    if (BATCH) {
-        spawn_shell();
-        return 0;
-    }
-    mox_run_hook("suspend_hook");
-    if (Error_Code) return 0;
-    reset_display();
-    release_tty();
-    spawn_shell();
-    init_tty();
-    discard_input();
-    init_display(0);
-    mox_run_hook("resume_hook");
-    check_all_files_changed();
-    return 1;
-}
 
 NameEntry Mox_Program_Late_Intrinsics[] = {
-    intrinsic<suspend_editor, VOID_TYPE>("suspend"),
+    intrinsic<sys_spawn_cmd, VOID_TYPE>("suspend"),
     QWEL_END_TABLE,
 };
 
