@@ -22,7 +22,7 @@ done
 [ -x "$prefix/bin/mox" ] || { echo "FAIL: bin/mox not executable"; fail=1; }
 
 # From another directory: the library is found beside the program and its
-# byte-compiled forms are loaded.
+# byte-compiled forms are loaded: modes and help work.
 mkdir -p "$dir/elsewhere/sub"
 cd "$dir/elsewhere/sub" || exit 1
 printf 'x = 1\n' > notes.py
@@ -36,6 +36,8 @@ define command_line_hook()
    name = ();
    message(Sprintf("root %s", MOX_ROOT, 1));
    message(Sprintf("%s mode %s", whatbuf(), name, 2));
+   help();
+   message(Sprintf("%s %d", whatbuf(), fsearch("Ctrl-S save"), 2));
    quit_mox();
 }
 QW
@@ -44,12 +46,15 @@ status=$?
 {
     echo "loading $prefix/share/mox/lib/site.qwc"
     echo "loading $prefix/share/mox/lib/defaults.qwc"
+    echo "loading $prefix/share/mox/lib/keys.qwc"
     echo "loading $XDG_CONFIG_HOME/mox/init.qw"
     echo "loading $prefix/share/mox/lib/modes.qwc"
     echo "loading $prefix/share/mox/lib/mode_script.qwc"
     echo "loading $prefix/share/mox/lib/modeutil.qwc"
     echo "root $prefix/share/mox"
     echo "notes.py mode Python"
+    echo "loading $prefix/share/mox/lib/help.qwc"
+    echo "*help* 11"
 } > want
 if [ $status != 0 ] || ! diff -u want err; then echo "FAIL: installed run, status $status"; fail=1; fi
 
