@@ -58,6 +58,20 @@ status=$?
 } > want
 if [ $status != 0 ] || ! diff -u want err; then echo "FAIL: installed run, status $status"; fail=1; fi
 
+# The library's script tests give the same output with the installed,
+# byte-compiled library.
+scripts=$(cd "$(dirname "$0")/../scripts" && pwd)
+for t in "$scripts"/lib_*.qw; do
+    name=$(basename "$t" .qw)
+    rm -rf "$dir/run" && mkdir -p "$dir/run"
+    [ -d "$scripts/$name.d" ] && cp -a "$scripts/$name.d/." "$dir/run/"
+    cp "$t" "$dir/run/"
+    (cd "$dir/run" && HOME=$dir/run "$prefix/bin/mox" -script "./$name.qw" < /dev/null > /dev/null 2> err.txt)
+    cmp -s "$dir/run/err.txt" "$scripts/$name.out" ||
+        { echo "FAIL: $name differs with the installed library:"; diff "$scripts/$name.out" "$dir/run/err.txt"; fail=1; }
+done
+cd "$dir/elsewhere/sub" || exit 1
+
 "$prefix/bin/mox" --version > out 2>&1
 grep -qx 'mox 0.F97.13' out || { echo "FAIL: installed --version"; cat out; fail=1; }
 
