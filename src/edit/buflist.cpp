@@ -158,10 +158,7 @@ void setbuf_info(const char* file, const char* dir, const char* name, int flags)
 // ---- replace ---------------------------------------------------------------
 
 void replace(const char* old_text, const char* new_text) {
-    if (CBuf->flags & READ_ONLY) {
-        error("Buffer is read only!");
-        return;
-    }
+    if (refuse_read_only(CBuf)) return;
     push_spot();
     int n = static_cast<int>(strlen(old_text));
     if (search_lines(old_text, 1, 0)) {

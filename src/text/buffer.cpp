@@ -40,6 +40,16 @@ int eol_offset() {
     return CLine->len;
 }
 
+int step_line(int direction) {
+    Line* to = direction > 0 ? (CLine == CBuf->last_line ? nullptr : CLine->next)
+                             : (CLine == CBuf->first_line ? nullptr : CLine->prev);
+    if (!to) return 0;
+    CLine = to;
+    LineNum += direction > 0 ? 1 : -1;
+    Point = 0;
+    return 1;
+}
+
 void text_bob() {
     CLine = CBuf->first_line;
     Point = 0;
@@ -213,6 +223,12 @@ void set_buffer_file(const char* dir, const char* file) {
         copy_bounded(CBuf->file, file, sizeof CBuf->file);
     }
     uniquely_name_buffer(CBuf->file);
+}
+
+bool refuse_read_only(const Buffer* b) {
+    if (!(b->flags & READ_ONLY)) return false;
+    error("Buffer is read only!");
+    return true;
 }
 
 void mark_buffer_modified(int flag) {
