@@ -130,12 +130,7 @@ int delbuf(const char* name) {
 void bury_buffer(const char* name) {
     Buffer* b = find_buffer(name);
     if (!b || b == CBuf || b->next == CBuf) return;
-    b->prev->next = b->next;
-    b->next->prev = b->prev;
-    b->next = CBuf;
-    b->prev = CBuf->prev;
-    CBuf->prev->next = b;
-    CBuf->prev = b;
+    move_before_current(b);
     b->flags |= BURIED;
 }
 

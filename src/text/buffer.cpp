@@ -177,6 +177,15 @@ Buffer* find_file_buffer(const char* path) {
     return nullptr;
 }
 
+void move_before_current(Buffer* b) {
+    b->prev->next = b->next;
+    b->next->prev = b->prev;
+    b->next = CBuf;
+    b->prev = CBuf->prev;
+    CBuf->prev->next = b;
+    CBuf->prev = b;
+}
+
 int select_buffer(Buffer* b) {
     CBuf->line = CLine;
     CBuf->point = Point;
@@ -187,12 +196,7 @@ int select_buffer(Buffer* b) {
     if (b == CBuf) return 0;
     // Move b to just before CBuf, then make it current: it comes first in
     // recency order and the previous buffer second.
-    b->prev->next = b->next;
-    b->next->prev = b->prev;
-    b->next = CBuf;
-    b->prev = CBuf->prev;
-    CBuf->prev->next = b;
-    CBuf->prev = b;
+    move_before_current(b);
     CBuf = b;
     CLine = b->line;
     Point = b->point;

@@ -115,6 +115,7 @@ Buffer* find_buffer(const char* name);  // exact name first, then ignoring case;
 int buffer_exists(Buffer* b);           // 1 if b is in the ring
 Buffer* find_file_buffer(const char* path); // buffer visiting that file, or null
 int select_buffer(Buffer* b);           // makes b current; 0 if it already was
+void move_before_current(Buffer* b);    // b (not CBuf) moves to just before CBuf in the ring
 void set_buffer_file(const char* dir, const char* file);
 void mark_buffer_modified(int flag);
 // True, after reporting "Buffer is read only!", when b is read only: the
