@@ -8,6 +8,7 @@
 #include <string>
 
 #include "qwel/casetab.h"
+#include "scoped.h"
 #include "qwel/qwel.h"
 #include "qwel/regex.h"
 
@@ -291,7 +292,7 @@ TEST(Regex, RepetitionChainsStayLinear) {
     // Without memory of failed continuations these take n^k steps.
     std::string big(1 << 20, 'a');
     const char* patterns[] = {".*.*.*.*x", "a*a*a*a*a*b", "[a-z]*[a-z]*[a-z]*1", "\\(.*\\).*.*x$"};
-    long saved = Regexp_Budget_Base;
+    Scoped<long> budget(Regexp_Budget_Base);
     for (const char* p : patterns) {
         Compiled c(p, 1);
         ASSERT_EQ(c.status, 0);
@@ -301,7 +302,6 @@ TEST(Regex, RepetitionChainsStayLinear) {
         EXPECT_EQ(regexp_match(big.data(), (int)big.size(), &c.r), nullptr) << p;
         EXPECT_EQ(end_reports(), "") << p;
     }
-    Regexp_Budget_Base = saved;
 }
 
 TEST(Regex, BackReferenceBlowUpIsRefused) {
