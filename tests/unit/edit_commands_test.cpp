@@ -329,21 +329,18 @@ TEST_F(AbbrevTest, ExpandsOnANonWordCharacter) {
     define_abbrev("Global", "abcdefghijklmnopqrstuvw", "23");
     define_abbrev("Global", "abcdefghijklmnopqrstuvwx", "24");
     CBuf->flags |= ABBREV_MODE;
-    set_buffer_text("x teh|\n");
-    type('s');
-    EXPECT_EQ(dump_buffer(), "x tehs|\n");
-    set_buffer_text("x teh|\n");
-    type(' ');
-    EXPECT_EQ(dump_buffer(), "x the |\n");
-    set_buffer_text("abcdefghijklmnopqrstuvw|\n");
-    type('.');
-    EXPECT_EQ(dump_buffer(), "23.|\n");
-    set_buffer_text("abcdefghijklmnopqrstuvwx|\n");
-    type('.');
-    EXPECT_EQ(dump_buffer(), "abcdefghijklmnopqrstuvwx.|\n");
-    set_buffer_text("teh\n|\n");
-    type(' ');
-    EXPECT_EQ(dump_buffer(), "teh\n |\n");
+    const struct { const char* before; int typed; const char* after; const char* shows; } rows[] = {
+        {"x teh|\n", 's', "x tehs|\n", "a word character does not expand"},
+        {"x teh|\n", ' ', "x the |\n", "a non-word character expands the word before it"},
+        {"abcdefghijklmnopqrstuvw|\n", '.', "23.|\n", "a word of 23 characters expands"},
+        {"abcdefghijklmnopqrstuvwx|\n", '.', "abcdefghijklmnopqrstuvwx.|\n", "a word of 24 is never looked up"},
+        {"teh\n|\n", ' ', "teh\n |\n", "only a word that ends at the point"},
+    };
+    for (const auto& r : rows) {
+        set_buffer_text(r.before);
+        type(r.typed);
+        EXPECT_EQ(dump_buffer(), r.after) << r.shows;
+    }
     CBuf->flags &= ~ABBREV_MODE;
 }
 

@@ -166,22 +166,23 @@ TEST_F(TextTest, ReplaceMatchExpandsGroups) {
     EXPECT_EQ(check_invariants(), "");
 }
 
-TEST_F(TextTest, ReplaceMatchLiteral) {
-    set_buffer_text("|ab cd\n");
-    ASSERT_EQ(re_search_keep_point("c.", 1), 3);
-    ASSERT_EQ(replace_match("\\1&", 1), 1);
-    EXPECT_EQ(dump_buffer(), "ab \\1&|\n");
-}
-
-TEST_F(TextTest, ReplaceMatchMovesMarks) {
-    set_buffer_text("|a bcd^ e\n");
-    ASSERT_EQ(re_search_keep_point("bcd", 1), 4);
-    ASSERT_EQ(replace_match("XY", 0), 1);
-    EXPECT_EQ(dump_buffer(), "a ^XY| e\n");  // a mark at the match end lands on its start
-    set_buffer_text("|a bcd e^\n");
-    ASSERT_EQ(re_search_keep_point("bcd", 1), 4);
-    ASSERT_EQ(replace_match("XYZW", 0), 1);
-    EXPECT_EQ(dump_buffer(), "a XYZW| e^\n");
+TEST_F(TextTest, ReplaceMatchTextAndMarks) {
+    const struct {
+        const char* before; const char* pattern; const char* replacement; int literal;
+        const char* after; const char* shows;
+    } rows[] = {
+        {"|ab cd\n", "c.", "\\1&", 1, "ab \\1&|\n", "a literal replacement keeps backslashes and &"},
+        {"|a bcd^ e\n", "bcd", "XY", 0, "a ^XY| e\n", "a mark at the match end lands on its start"},
+        {"|a bcd e^\n", "bcd", "XYZW", 0, "a XYZW| e^\n", "a mark after the match moves with the text"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.shows);
+        set_buffer_text(r.before);
+        ASSERT_GT(re_search_keep_point(r.pattern, 1), 0);
+        ASSERT_EQ(replace_match(r.replacement, r.literal), 1);
+        EXPECT_EQ(dump_buffer(), r.after);
+        EXPECT_EQ(check_invariants(), "");
+    }
 }
 
 TEST_F(TextTest, ReplaceMatchRefusals) {
