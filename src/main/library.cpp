@@ -87,7 +87,9 @@ Library_File* open_library_file(const char* name) {
         // restart the name at the root when it is expanded.
         std::string joined = elem.empty() ? std::string(name)
                              : elem.back() == '/' ? elem + name : elem + "/" + name;
-        if (joined.size() > 255) joined.resize(255);
+        // A path that does not fit is not opened: cut short, it would name
+        // another file.
+        bool fits = joined.size() <= 255 && !filename_too_long(joined.c_str());
         path = expand_filename(joined.c_str());
         if (!has_ext) {
             // The byte-compiled form is used when it is newer than the source.
@@ -96,7 +98,7 @@ Library_File* open_library_file(const char* name) {
             if (file_mod_time(compiled.c_str()) > file_mod_time(path.c_str())) path = compiled;
         }
         // A directory opens as a stream that reads nothing: it is no script.
-        fp = sys_file_status(path.c_str(), nullptr) == FS_DIR ? nullptr : fopen(path.c_str(), "r");
+        fp = !fits || sys_file_status(path.c_str(), nullptr) == FS_DIR ? nullptr : fopen(path.c_str(), "r");
         if (fp) break;
         if (comma == std::string::npos) break;
         pos = comma + 1;
