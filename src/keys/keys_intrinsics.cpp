@@ -20,16 +20,16 @@ static Keymap* current_keymap() { return CBuf->keymap ? CBuf->keymap : Global_Ma
 
 // ---- bindings ----------------------------------------------------------------------
 
-static void setkey_intrinsic(char* fn, char* keys) { keymap_define_by_name(keys, fn, Global_Map); }
-static void unsetkey_intrinsic(char* keys) { keymap_undefine(keys, Global_Map); }
+static void setkey_intrinsic(const char* fn, const char* keys) { keymap_define_by_name(keys, fn, Global_Map); }
+static void unsetkey_intrinsic(const char* keys) { keymap_undefine(keys, Global_Map); }
 
-static void definekey_intrinsic(char* fn, char* keys, char* map) {
+static void definekey_intrinsic(const char* fn, const char* keys, const char* map) {
     Keymap* km = keymap_find(map);
     if (!km) { error("Unknown_Keymap"); return; }
     keymap_define_by_name(keys, fn, km);
 }
 
-static void undefinekey_intrinsic(char* keys, char* map) {
+static void undefinekey_intrinsic(const char* keys, const char* map) {
     Keymap* km = keymap_find(map);
     if (!km) { error("Unknown_Keymap"); return; }
     keymap_undefine(keys, km);
@@ -37,45 +37,42 @@ static void undefinekey_intrinsic(char* keys, char* map) {
 
 // ---- keymaps -------------------------------------------------------------------------
 
-static void make_keymap_intrinsic(char* name) {
+static void make_keymap_intrinsic(const char* name) {
     if (!keymap_create(name, Global_Map)) error("Unable to create keymap.");
 }
 
-static void use_keymap_intrinsic(char* name) {
+static void use_keymap_intrinsic(const char* name) {
     Keymap* km = keymap_find(name);
     if (!km) { error("Unknown keymap."); return; }
     CBuf->keymap = km;
 }
 
-static char* what_keymap_intrinsic() { return current_keymap()->name; }
-static int keymap_p_intrinsic(char* name) { return keymap_find(name) != nullptr; }
+static const char* what_keymap_intrinsic() { return current_keymap()->name; }
+static int keymap_p_intrinsic(const char* name) { return keymap_find(name) != nullptr; }
 
 // ---- commands ---------------------------------------------------------------------------
 
-static int is_internal_intrinsic(char* name) {
+static int is_internal_intrinsic(const char* name) {
     return find_command(current_keymap()->commands, name) != nullptr;
 }
 
-static void call_intrinsic(char* name) {
+static void call_intrinsic(const char* name) {
     if (!call_command(name)) error("Function does not exist!");
 }
 
-static int prefix_argument_intrinsic(int* dflt) {
-    if (!Prefix_Argument) return *dflt;
+static int prefix_argument_intrinsic(int dflt) {
+    if (!Prefix_Argument) return dflt;
     int v = *Prefix_Argument;
     Prefix_Argument = nullptr;
     return v;
 }
 
-static void set_current_kbd_command_intrinsic(char* s) {
+static void set_current_kbd_command_intrinsic(const char* s) {
     size_t n = strnlen(s, 31);
     memmove(CURRENT_KBD_COMMAND, s, n);
     CURRENT_KBD_COMMAND[n] = 0;
 }
 
-static void set_abort_char_intrinsic(int* c) { set_abort_char(*c); }
-static int getkey_intrinsic() { return getkey(); }
-static void beep_intrinsic() { beep(); }
 
 // ---- listing bindings -----------------------------------------------------------------------
 
@@ -94,7 +91,7 @@ static void for_each_binding(Keymap* km, Visit visit) {
     }
 }
 
-static int which_key_intrinsic(char* name) {
+static int which_key_intrinsic(const char* name) {
     Keymap* km = current_keymap();
     const Command* c = find_command(km->commands, name);
     int count = 0;
@@ -108,7 +105,7 @@ static int which_key_intrinsic(char* name) {
     return count;
 }
 
-static void dump_bindings_intrinsic(char* map) {
+static void dump_bindings_intrinsic(const char* map) {
     Keymap* km = keymap_find(map);
     if (!km) { error("Keymap undefined."); return; }
     for_each_binding(km, [&](const Key_Entry* e) {
@@ -149,31 +146,31 @@ static void get_last_macro_intrinsic() {
 }
 
 NameEntry Mox_Keys_Intrinsics[] = {
-    QWEL_INTRINSIC("setkey", setkey_intrinsic, 2, VOID_TYPE),
-    QWEL_INTRINSIC("unsetkey", unsetkey_intrinsic, 1, VOID_TYPE),
-    QWEL_INTRINSIC("definekey", definekey_intrinsic, 3, VOID_TYPE),
-    QWEL_INTRINSIC("undefinekey", undefinekey_intrinsic, 2, VOID_TYPE),
-    QWEL_INTRINSIC("make_keymap", make_keymap_intrinsic, 1, VOID_TYPE),
-    QWEL_INTRINSIC("use_keymap", use_keymap_intrinsic, 1, VOID_TYPE),
-    QWEL_INTRINSIC("what_keymap", what_keymap_intrinsic, 0, STRING_TYPE),
-    QWEL_INTRINSIC("keymap_p", keymap_p_intrinsic, 1, INT_TYPE),
-    QWEL_INTRINSIC("which_key", which_key_intrinsic, 1, INT_TYPE),
-    QWEL_INTRINSIC("dump_bindings", dump_bindings_intrinsic, 1, VOID_TYPE),
-    QWEL_INTRINSIC("get_key_function", get_key_function_intrinsic, 0, VOID_TYPE),
-    QWEL_INTRINSIC("call", call_intrinsic, 1, VOID_TYPE),
-    QWEL_INTRINSIC("set_abort_char", set_abort_char_intrinsic, 1, VOID_TYPE),
-    QWEL_INTRINSIC("is_internal", is_internal_intrinsic, 1, INT_TYPE),
-    QWEL_INTRINSIC("set_current_kbd_command", set_current_kbd_command_intrinsic, 1, VOID_TYPE),
-    QWEL_INTRINSIC("prefix_argument", prefix_argument_intrinsic, 1, INT_TYPE),
-    QWEL_INTRINSIC("getkey", getkey_intrinsic, 0, INT_TYPE),
-    QWEL_INTRINSIC("get_last_macro", get_last_macro_intrinsic, 0, VOID_TYPE),
-    QWEL_INTRINSIC("beep", beep_intrinsic, 0, VOID_TYPE),
-    QWEL_VARIABLE("LAST_CHAR", &LAST_CHAR, INT_TYPE, false),
-    QWEL_VARIABLE("LASTKEY", LASTKEY, STRING_TYPE, true),
-    QWEL_VARIABLE("CURRENT_KBD_COMMAND", CURRENT_KBD_COMMAND, STRING_TYPE, true),
-    QWEL_VARIABLE("LAST_KBD_COMMAND", LAST_KBD_COMMAND, STRING_TYPE, true),
-    QWEL_VARIABLE("DEFINING_MACRO", &DEFINING_MACRO, INT_TYPE, true),
-    QWEL_VARIABLE("EXECUTING_MACRO", &EXECUTING_MACRO, INT_TYPE, true),
+    intrinsic<setkey_intrinsic>("setkey"),
+    intrinsic<unsetkey_intrinsic>("unsetkey"),
+    intrinsic<definekey_intrinsic>("definekey"),
+    intrinsic<undefinekey_intrinsic>("undefinekey"),
+    intrinsic<make_keymap_intrinsic>("make_keymap"),
+    intrinsic<use_keymap_intrinsic>("use_keymap"),
+    intrinsic<what_keymap_intrinsic>("what_keymap"),
+    intrinsic<keymap_p_intrinsic>("keymap_p"),
+    intrinsic<which_key_intrinsic>("which_key"),
+    intrinsic<dump_bindings_intrinsic>("dump_bindings"),
+    intrinsic<get_key_function_intrinsic>("get_key_function"),
+    intrinsic<call_intrinsic>("call"),
+    intrinsic<set_abort_char>("set_abort_char"),
+    intrinsic<is_internal_intrinsic>("is_internal"),
+    intrinsic<set_current_kbd_command_intrinsic>("set_current_kbd_command"),
+    intrinsic<prefix_argument_intrinsic>("prefix_argument"),
+    intrinsic<getkey>("getkey"),
+    intrinsic<get_last_macro_intrinsic>("get_last_macro"),
+    intrinsic<beep, VOID_TYPE>("beep"),
+    variable("LAST_CHAR", &LAST_CHAR),
+    read_only_variable("LASTKEY", LASTKEY),
+    read_only_variable("CURRENT_KBD_COMMAND", CURRENT_KBD_COMMAND),
+    read_only_variable("LAST_KBD_COMMAND", LAST_KBD_COMMAND),
+    read_only_variable("DEFINING_MACRO", &DEFINING_MACRO),
+    read_only_variable("EXECUTING_MACRO", &EXECUTING_MACRO),
     QWEL_END_TABLE,
 };
 

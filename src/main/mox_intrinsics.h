@@ -20,6 +20,10 @@ extern qwel::NameEntry Mox_Keys_Intrinsics[];   // keymaps, dispatch, macros (ke
 extern qwel::NameEntry Mox_Region_Intrinsics[]; // regions, narrowing, rectangles, user marks (text/text_intrinsics.cpp)
 extern qwel::NameEntry Mox_Console_Intrinsics[]; // console and keyboard (platform/console_intrinsics.cpp)
 
+// Overwrites the "_Basic" entry of `system` in place with the editor's
+// version, which refuses in secure mode (main/mox_intrinsics_main.cpp); 1 ok.
+int restrict_system();
+
 // Registers the interpreter's user-mark type 128 (text/text_intrinsics.cpp); 1 ok.
 int register_user_mark_type();
 
