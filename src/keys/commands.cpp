@@ -1,6 +1,8 @@
 // keys/commands.cpp -- the command table: every internal command by name.
 #include "keys/commands.h"
 
+#include "display/screen.h"
+#include "display/syntax.h"
 #include "display/window.h"
 #include "edit/editcmds.h"
 #include "edit/motion.h"

@@ -4,6 +4,8 @@
 // beep, kbd_quit and digit_arg.
 #include "keys/dispatch.h"
 
+#include "display/screen.h"
+#include "display/syntax.h"
 #include "display/window.h"
 #include "edit/editcmds.h"
 #include "edit/motion.h"

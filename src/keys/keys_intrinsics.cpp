@@ -47,7 +47,7 @@ static void use_keymap_intrinsic(const char* name) {
     CBuf->keymap = km;
 }
 
-static const char* what_keymap_intrinsic() { return current_keymap()->name; }
+static char* what_keymap_intrinsic() { return current_keymap()->name; }
 static int keymap_p_intrinsic(const char* name) { return keymap_find(name) != nullptr; }
 
 // ---- commands ---------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 // and the macro as a keyboard-macro string.
 #include "keys/macro.h"
 
+#include "display/screen.h"
 #include "display/window.h"
 #include "keys/dispatch.h"
 #include "platform/messages.h"

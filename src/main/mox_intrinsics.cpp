@@ -9,6 +9,7 @@ qwel::NameEntry* const Mox_Table_Parts[] = {
     Mox_File_Intrinsics,
     Mox_Search_Intrinsics,
     Mox_Window_Intrinsics,
+    Mox_Display_Intrinsics,
     Mox_Program_Late_Intrinsics,
     Mox_Edit_Intrinsics,
     Mox_Abbrev_Intrinsics,

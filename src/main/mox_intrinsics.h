@@ -12,6 +12,7 @@ extern qwel::NameEntry Mox_Text_Intrinsics[];   // point, lines, marks and spots
 extern qwel::NameEntry Mox_File_Intrinsics[];   // files, directories, processes (file/file_intrinsics.cpp)
 extern qwel::NameEntry Mox_Search_Intrinsics[]; // search and replace (edit/search_intrinsics.cpp)
 extern qwel::NameEntry Mox_Window_Intrinsics[]; // windows (display/window_intrinsics.cpp)
+extern qwel::NameEntry Mox_Display_Intrinsics[]; // screen, status, syntax and colours (display/display_intrinsics.cpp)
 extern qwel::NameEntry Mox_Program_Late_Intrinsics[]; // suspend (edit/search_intrinsics.cpp)
 extern qwel::NameEntry Mox_Edit_Intrinsics[];   // motion, editing, paragraphs, hooks (edit/edit_intrinsics.cpp)
 extern qwel::NameEntry Mox_Abbrev_Intrinsics[]; // abbreviations (abbrev/abbrev_intrinsics.cpp)

@@ -1,5 +1,6 @@
 // main/mox_intrinsics_main.cpp -- the intrinsics and variables of start-up,
 // messages and the exits, in the table "Mox".
+#include "display/screen.h"
 #include "main/library.h"
 #include "main/exit.h"
 #include "platform/messages.h"

@@ -2,6 +2,8 @@
 #include "main/startup.h"
 
 #include "abbrev/abbrev.h"
+#include "display/screen.h"
+#include "display/syntax.h"
 #include "display/window.h"
 #include "edit/buflist.h"
 #include "edit/editcmds.h"
@@ -20,6 +22,7 @@
 #include "platform/signals.h"
 #include "text/buffer.h"
 #include "text/insdel.h"
+#include "text/utf8.h"
 
 #include <cstring>
 #include <cstdio>
@@ -40,6 +43,11 @@ void bind_layer_hooks() {
     bind_message_hooks();
     bind_window_hooks();
     Expand_Abbrev_Hook = expand_abbrev;
+    Display_Hooks = {
+        .macro_executing = [] { return EXECUTING_MACRO; },
+        .macro_defining  = [] { return DEFINING_MACRO; },
+        .prefix_pending  = prefix_argument_pending,
+    };
     File_Hooks = {
         .ask_yes_no          = get_yes_no,
         .kill_buffer         = [](Buffer* b) { delbuf(b->name); },
@@ -76,6 +84,7 @@ void prepare_console_step() {
 }
 
 void init_keyboard_display_syntax() {
+    init_utf8_mode();
     init_tty();
     init_display(1);
     init_default_syntax_table();

@@ -13,42 +13,7 @@
 
 namespace mox {
 
-static int screen_image = 0;
 
-void init_display(int) { screen_image = 1; }
-void reset_display() {}
-int display_exists() { return screen_image; }
-void update(Line*, int, int) {}
-void show_message_now() {}
-void init_default_syntax_table() {}
-void touch_screen_rows(int, int, int) {}
-Line* screen_row_line(int) { return nullptr; }
-// Without a screen image the window's top mark stands for its first row: it
-// stays while CLine is within the window's rows below it, else CLine is centred.
-Line* top_line_for_window() {
-    if (!MWindow) return CLine;
-    int rows = MWindow->rows;
-    if (rows <= 1) return CLine;
-    Line* l = CLine;
-    for (int i = 0; i < rows && l; i++) {
-        if (l == MWindow->top_mark.line) return l;
-        if (l == CBuf->first_line) break;
-        l = l->prev;
-    }
-    l = CLine;
-    for (int i = 0; i < (rows - 1) / 2 && l->prev && l != CBuf->first_line; i++) l = l->prev;
-    return l;
-}
-int redraw() {
-    touch_all_windows();
-    return 0;
-}
-void note_cell_inserted(int) {}
-void note_cell_deleted() {}
-
-
-void refresh_window_record() {}
-int goto_match() { return 0; }
 
 int exit_mini() { return 1; }
 int mini_complete() { return 1; }
@@ -58,7 +23,3 @@ void set_completion_functions(int (*)(char*), int (*)(char*)) {}
 char* read_from_minibuffer(const char*, const char*, const char*) { return nullptr; }
 
 } // namespace mox
-
-namespace mox {
-int message_line_showing() { return 0; }
-}

@@ -15,28 +15,10 @@ namespace mox {
 struct Buffer;
 struct Line;
 
-// Display and syntax colouring.
-void init_display(int query);
-void reset_display();
-int display_exists();                              // 1 once the screen image exists
-void update(Line* hint, int force, int keep_message);
-void show_message_now();                           // flush(): draw MESSAGE_BUFFER at once
-void init_default_syntax_table();
-// The screen-row table and the top-line choice, used by the window ring.
-void touch_screen_rows(int first, int count, int forget); // mark rows changed (forget: drop their lines)
-Line* screen_row_line(int row);                    // line last drawn on a screen row; null if none
-Line* top_line_for_window();                       // line for MWindow's first row so CLine shows
-int redraw();                                      // clear the screen and redraw everything
-// The shown cells of the cursor's row follow a fast-path insertion or deletion.
-void note_cell_inserted(int c);
-void note_cell_deleted();
 
 // Keymaps, dispatch and keyboard macros: keys/dispatch.h and keys/macro.h,
 // included above for the callers that still reach them through this header.
 
-// Display.
-void refresh_window_record(); // the typing fast path skipped an update: re-read the window's lines
-int goto_match();             // the command: to the partner of the bracket at the point
 
 // Minibuffer.
 int exit_mini();
@@ -49,7 +31,3 @@ void set_completion_functions(int (*first)(char*), int (*next)(char*));
 char* read_from_minibuffer(const char* prompt, const char* dflt, const char* initial);
 
 } // namespace mox
-
-namespace mox {
-int message_line_showing(); // the message line still shows a message from an earlier update
-}

@@ -1,10 +1,12 @@
 // main/suspend.cpp -- suspending the editor: as a stopped job when the shell
 // has job control, else with an interactive shell.
+#include "display/screen.h"
 #include "file/file_read.h"
 #include "main/exit.h"
 #include "platform/messages.h"
 #include "main/qwel_glue.h"
 #include "main/stubs.h"
+#include "platform/keyboard.h"
 #include "platform/process.h"
 
 namespace mox {

@@ -8,6 +8,7 @@
 #include "main/mox_intrinsics.h"
 #include "main/qwel_glue.h"
 #include "edit/buflist.h"
+#include "keys/dispatch.h"
 #include "qwel/qwel.h"
 
 #include <sys/wait.h>
@@ -42,6 +43,8 @@ struct WalkTest : TextTest {
             SCREEN_HEIGHT = 25;
             TOP_WINDOW_ROW = 2;
             window_set_buffer(CBuf);
+            init_global_keymap();
+            CBuf->keymap = Global_Map;
             if (!init_interpreter()) _exit(2);
             walk();
             fflush(nullptr);
@@ -128,9 +131,10 @@ TEST_F(WalkTest, EveryArgumentRefusesEveryWrongType) { in_child([&] {
 // Intrinsics that take their arguments from the stack themselves, given one
 // value of each kind: a designed error or a normal return, never a crash.
 TEST_F(WalkTest, IntrinsicsThatPopForThemselvesSurviveEveryKind) { in_child([&] {
-    // A key read at the end of the test's standard input is the abort key: a user break.
-    const std::set<int> designed = {0, INTRINSIC_ERROR, USER_BREAK, TYPE_MISMATCH, STACK_UNDERFLOW, INVALID_PARAMETER,
+    const std::set<int> designed = {0, INTRINSIC_ERROR, TYPE_MISMATCH, STACK_UNDERFLOW, INVALID_PARAMETER,
                                     UNKNOWN_ERROR, UNDEFINED_NAME, MALLOC_ERROR};
+    // A key read with standard input at its end is the abort key and its user break.
+    const std::set<std::string> reads_keys = {"getkey", "get_key_function"};
     char dir[] = "/tmp/mox-walk.XXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
     char old[4096];
@@ -144,7 +148,8 @@ TEST_F(WalkTest, IntrinsicsThatPopForThemselvesSurviveEveryKind) { in_child([&] 
                 setbuf("*walk*");   // an earlier call may have renamed or deleted it
                 push_value(k);
                 execute_function(e.name);
-                EXPECT_TRUE(designed.count(Error_Code)) << e.name << " given " << Kind_Names[k] << ": " << Error_Code;
+                bool ok = designed.count(Error_Code) || (Error_Code == USER_BREAK && reads_keys.count(e.name));
+                EXPECT_TRUE(ok) << e.name << " given " << Kind_Names[k] << ": " << Error_Code;
                 clear_errors();
                 drop_to(0);
             }

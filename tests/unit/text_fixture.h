@@ -15,7 +15,6 @@ namespace mox {
 inline void ensure_scratch() {
     if (CBuf) return;
     bind_layer_hooks();
-    init_global_keymap_step();
     create_first_buffer();
     name_first_buffer();
     give_first_line();
