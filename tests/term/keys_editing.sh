@@ -85,6 +85,16 @@ send Escape; send 2; send C-k X
 save
 expect "macros and prefix arguments" t6.txt 'ababxxxabab'
 
+# The keys of an unfinished sequence are echoed after a second's pause.
+: > t10.txt
+start t10.txt
+send Escape; send 1; send 2; sleep 1.5
+last=$(tmux -L $sock capture-pane -p | tail -1)
+[ "$last" = "^[12-" ] || { echo "FAIL: echo of ESC 1 2: '$last'"; fail=1; }
+type_text "x"
+save
+expect "ESC 1 2 x after the echo" t10.txt 'xxxxxxxxxxxx'
+
 # Quoting a character: the grave accent inserts the next key as it is.
 : > t7.txt
 start t7.txt
