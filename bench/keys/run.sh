@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The macro benchmark: a 250-key keyboard macro (24 letters and a line break,
-# ten times) replayed 40 times through one prefix argument, 10,000 keys in
-# all, each through the keymap and its command. vim -u NONE -es replays the
-# same keys from a register with 40@q in the same run. Both are timed again
-# with 0 replays, and the difference is the replay time.
+# ten times) replayed 400 times through one prefix argument, 100,000 keys in
+# all, each through the keymap and its command; the figure is given per
+# 10,000 keys. vim -u NONE -es replays the same keys from a register with
+# 400@q in the same run. Both are timed again with 0 replays, and the
+# difference is the replay time.
 #
 #   bench/keys/run.sh [RUNS]
 set -eu
@@ -39,13 +40,16 @@ vim_run() { # the macro, the count (0: none)
 }
 vmacro=$(printf '%s' "$macro" | sed 's/\r/\\r/g; s/\x1b/\\e/g')
 
-m40=$(best "$mox" -script ./macro.qw 40); m0=$(best "$mox" -script ./macro.qw 0)
-grep -qx '10000 lines' <("$mox" -script ./macro.qw 40 2>&1 </dev/null | tail -1) || { echo "mox replay wrong" >&2; exit 1; }
-printf 'mox: 10,000 replayed keys %.3f s (run %s s, without the replay %s s)\n' \
-    "$(awk "BEGIN{print $m40 - $m0}")" "$m40" "$m0"
+n=400
+m1=$(best "$mox" -script ./macro.qw $n); m0=$(best "$mox" -script ./macro.qw 0)
+grep -qx "$((n * 10)) lines" <("$mox" -script ./macro.qw $n 2>&1 </dev/null | tail -1) ||
+    { echo "mox replay wrong" >&2; exit 1; }
+per10k() { awk "BEGIN{printf \"%.4f\", ($1 - $2) / ($n * 250 / 10000)}"; }
+printf 'mox: %s s per 10,000 replayed keys (%d keys in %s s, without the replay %s s)\n' \
+    "$(per10k $m1 $m0)" $((n * 250)) "$m1" "$m0"
 if command -v vim >/dev/null; then
-    v40=$(best vim_run "$vmacro" 40); v0=$(best vim_run "$vmacro" 0)
-    printf 'vim: 10,000 replayed keys %.3f s (run %s s, without the replay %s s)\n' \
-        "$(awk "BEGIN{print $v40 - $v0}")" "$v40" "$v0"
-    awk "BEGIN{d=$v40-$v0; if (d > 0) printf \"ratio mox/vim: %.2f\n\", ($m40-$m0)/d}"
+    v1=$(best vim_run "$vmacro" $n); v0=$(best vim_run "$vmacro" 0)
+    printf 'vim: %s s per 10,000 replayed keys (%d keys in %s s, without the replay %s s)\n' \
+        "$(per10k $v1 $v0)" $((n * 250)) "$v1" "$v0"
+    awk "BEGIN{d=$v1-$v0; if (d > 0) printf \"ratio mox/vim: %.2f\n\", ($m1-$m0)/d}"
 fi

@@ -22,6 +22,7 @@
 #include <cstring>
 #include <algorithm>
 #include <string>
+#include <vector>
 
 namespace mox {
 
@@ -402,20 +403,29 @@ void autosave_buffer(Buffer* b) {
 
 void autosave() { autosave_buffer(CBuf); }
 
-void autosaveall() {
-    if (!CBuf) return;
+// The buffers of the ring, from CBuf on. Autosaving selects buffers, which
+// reorders the ring, so a walk along it while saving would skip some.
+static std::vector<Buffer*> ring_snapshot() {
+    std::vector<Buffer*> all;
     Buffer* b = CBuf;
     do {
-        while (b->narrow && widen_buffer(b)) {}
-        if (b->file[0] && b->hits) autosave_buffer(b);
+        all.push_back(b);
         b = b->next;
     } while (b != CBuf);
+    return all;
+}
+
+void autosaveall() {
+    if (!CBuf) return;
+    for (Buffer* b : ring_snapshot()) {
+        while (b->narrow && widen_buffer(b)) {}
+        if (b->file[0] && b->hits) autosave_buffer(b);
+    }
 }
 
 void autosave_for_exit() {
     if (!CBuf) return;
-    Buffer* b = CBuf;
-    do {
+    for (Buffer* b : ring_snapshot()) {
         while (b->narrow && widen_buffer(b)) {}
         if (b->file[0] && (b->flags & BUFFER_MODIFIED)) {
             // Whatever counted (or did not count) its changes, a modified
@@ -425,8 +435,7 @@ void autosave_for_exit() {
             autosave_buffer(b);
             b->flags = (b->flags & ~AUTOSAVE_FILE) | (flags & AUTOSAVE_FILE);
         }
-        b = b->next;
-    } while (b != CBuf);
+    }
 }
 
 // ---- files ----------------------------------------------------------------
