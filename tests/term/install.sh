@@ -65,7 +65,7 @@ for t in "$scripts"/site_*.qw; do
     name=$(basename "$t" .qw)
     rm -rf "$dir/run" && mkdir -p "$dir/run"
     [ -d "$scripts/$name.d" ] && cp -a "$scripts/$name.d/." "$dir/run/"
-    cp "$t" "$dir/run/"
+    cp "$t" "$scripts"/common/*.qw "$dir/run/"
     (cd "$dir/run" && HOME=$dir/run "$prefix/bin/mox" -script "./$name.qw" < /dev/null > /dev/null 2> err.txt)
     cmp -s "$dir/run/err.txt" "$scripts/$name.out" ||
         { echo "FAIL: $name differs with the installed library:"; diff "$scripts/$name.out" "$dir/run/err.txt"; fail=1; }
