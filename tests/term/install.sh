@@ -58,10 +58,10 @@ status=$?
 } > want
 if [ $status != 0 ] || ! diff -u want err; then echo "FAIL: installed run, status $status"; fail=1; fi
 
-# The library's script tests give the same output with the installed,
+# The script library's tests give the same output with the installed,
 # byte-compiled library.
 scripts=$(cd "$(dirname "$0")/../scripts" && pwd)
-for t in "$scripts"/lib_*.qw; do
+for t in "$scripts"/site_*.qw; do
     name=$(basename "$t" .qw)
     rm -rf "$dir/run" && mkdir -p "$dir/run"
     [ -d "$scripts/$name.d" ] && cp -a "$scripts/$name.d/." "$dir/run/"

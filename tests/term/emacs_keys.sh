@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# The Emacs-style key set, chosen by one line in init.qw, in a real terminal:
+# typing, C-x C-s, C-s searching, C-a C-k C-y, C-_ undoing, and C-x C-c asking
+# about the modified buffer before it quits.
+set -u
+mox=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+command -v tmux >/dev/null || { echo "tmux is not installed: skipped"; exit 0; }
+dir=$(mktemp -d "${TMPDIR:-/tmp}/mox-emacs.XXXXXX")
+sock="mox-emacs-$$"
+T() { tmux -L "$sock" -f /dev/null "$@"; }
+trap 'T kill-server 2>/dev/null; sleep 0.3; cd /; rm -rf "$dir"' EXIT
+cd "$dir" || exit 1
+fail=0
+unset MOX_ROOT MOX_LIBRARY
+
+screen() { T capture-pane -p -t 0 2>/dev/null; }
+wait_for() { # $1 = shell condition; waits at most 5 s
+    for _ in $(seq 50); do eval "$1" && return 0; sleep 0.1; done
+    return 1
+}
+shows() { screen | grep -qF -- "$1"; }
+dumped=0
+expect_screen() { # $1 = text, $2 = what
+    wait_for "shows '$1'" && return 0
+    echo "FAIL: $2: '$1' not on the screen"
+    [ $dumped = 0 ] && screen; dumped=1; fail=1
+}
+keys() { T send-keys -t 0 "$@"; }
+
+mkdir -p config/mox
+echo 'use_emacs_keys();' > config/mox/init.qw
+printf 'alpha\nbeta\ngamma\n' > a.txt
+T new-session -d -x 80 -y 24 "env -i HOME=$dir XDG_CONFIG_HOME=$dir/config TERM=xterm-256color PATH=$PATH $mox +2 a.txt; echo EXIT=\$? > status; sleep 30"
+expect_screen "gamma" "a.txt is shown"
+shows "^S Save" && { echo "FAIL: the default set's hints are shown"; fail=1; }
+
+keys -l "new "
+expect_screen "new beta" "typing"
+keys C-x C-s
+wait_for 'grep -qx "new beta" a.txt' || { echo "FAIL: C-x C-s did not write a.txt"; fail=1; }
+
+# C-s gam, Return: at the match; C-a C-k kills the whole line, C-y yanks it
+# back twice, C-_ undoes the second yank
+count() { screen | grep -cx "$1"; }
+keys C-s; keys -l "gam"; keys Enter
+keys C-a C-k
+wait_for '[ "$(count gamma)" = 0 ]' || { echo "FAIL: C-k did not kill the line"; screen; fail=1; }
+keys C-y C-y
+wait_for '[ "$(count gamma)" = 2 ]' || { echo "FAIL: C-y twice"; screen; fail=1; }
+keys C-_
+wait_for '[ "$(count gamma)" = 1 ]' || { echo "FAIL: C-_ did not undo one yank"; screen; fail=1; }
+
+# C-x C-c asks about the modified buffer; y saves it and quits
+keys C-x C-c
+expect_screen "not saved" "the question of C-x C-c"
+keys y
+wait_for '[ -s status ]' || { echo "FAIL: C-x C-c y did not quit"; screen; fail=1; }
+grep -qx "EXIT=0" status 2>/dev/null || { echo "FAIL: exit status $(cat status 2>/dev/null)"; fail=1; }
+
+[ $fail = 0 ] && echo "Emacs-style keys: all passed"
+exit $fail
