@@ -2,6 +2,8 @@
 // the operations the fatal exit and the reporting functions reach upward.
 #include "main/exit.h"
 
+#include "display/screen.h"
+#include "display/status.h"
 #include "display/window.h"
 #include "platform/messages.h"
 #include "main/qwel_glue.h"

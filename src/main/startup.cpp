@@ -2,6 +2,8 @@
 #include "main/startup.h"
 
 #include "abbrev/abbrev.h"
+#include "display/screen.h"
+#include "display/syntax.h"
 #include "display/window.h"
 #include "edit/buflist.h"
 #include "edit/editcmds.h"
@@ -13,13 +15,14 @@
 #include "text/recovery.h"
 #include "edit/xform.h"
 #include "main/stubs.h"
-#include "platform/console.h"
-#include "platform/keyboard.h"
 #include "platform/files.h"
 #include "platform/process.h"
+#include "platform/console.h"
+#include "platform/keyboard.h"
 #include "platform/signals.h"
 #include "text/buffer.h"
 #include "text/insdel.h"
+#include "text/utf8.h"
 
 #include <cstring>
 #include <cstdio>
@@ -40,6 +43,11 @@ void bind_layer_hooks() {
     bind_message_hooks();
     bind_window_hooks();
     Expand_Abbrev_Hook = expand_abbrev;
+    Display_Hooks = {
+        .macro_executing = [] { return EXECUTING_MACRO; },
+        .macro_defining  = [] { return DEFINING_MACRO; },
+        .prefix_pending  = prefix_argument_pending,
+    };
     File_Hooks = {
         .ask_yes_no          = get_yes_no,
         .kill_buffer         = [](Buffer* b) { delbuf(b->name); },
@@ -76,10 +84,20 @@ void prepare_console_step() {
     if (BATCH == 0) console_ops->prepare_console();
 }
 
+// A change of the terminal's size, or the terminal taken back after a stop:
+// the display takes the size now and everything is drawn again.
+static void screen_size_changed(int, int) {
+    init_display(1);
+    redraw();
+    update(nullptr, 1, 0);
+}
+
 void init_keyboard_display_syntax() {
+    init_utf8_mode();
     init_tty();
     init_display(1);
     init_default_syntax_table();
+    Screen_Size_Hook = screen_size_changed;
 }
 
 void init_global_keymap_step() { init_global_keymap(); }

@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <clocale>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -212,11 +211,11 @@ static void put_attr(Attr a, bool inverse) {
 static void put_char(const GridCell& c) {
     uint32_t ch = c.ch;
     if (ch < 32 || ch == 127 || (ch >= 128 && ch < 160)) ch = '?';
-    if (utf8) {
+    if (utf8 || ch > 255) { // above 255 only UTF-8 can carry it
         append_utf8(&out, ch);
         if (c.comb >= 0x300) append_utf8(&out, c.comb);
     } else {
-        out += ch < 256 ? static_cast<char>(ch) : '?';
+        out += static_cast<char>(ch); // the terminal's eight-bit character set
     }
 }
 
@@ -499,16 +498,8 @@ void choose_console_and_keyboard(int batch) {
     setlocale(LC_CTYPE, "");
     console_ops = &posix_console;
     keyboard_ops = &posix_keyboard;
-    // Job control: the shell gave this program its own process group, which
-    // owns the terminal, and did not make it ignore the stop signal.
-    struct sigaction old {};
-    sigaction(SIGTSTP, nullptr, &old);
-    bool job_control = old.sa_handler != SIG_IGN && tcgetpgrp(Tty_Fd) == getpgrp();
     install_terminal_signals();
     atexit(restore_terminal_now);
-    if (job_control) Platform_Suspend_Handler = suspend_to_shell;
 }
-
-int (*Platform_Suspend_Handler)() = nullptr;
 
 } // namespace mox

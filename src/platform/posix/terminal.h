@@ -47,10 +47,6 @@ void retake_terminal_now();
 // terminal put back and set up again) and the crash signals (the terminal put
 // back before the default action).
 void install_terminal_signals();
-// Suspends the program as the shell's job control does (the terminal put
-// back, then set up again and repainted on resume); 0 when it did, -1 when
-// there is no job control.
-int suspend_to_shell();
 // Set when the terminal was given back and taken again (a resume): the screen
 // must be sent whole at the next flush.
 extern volatile int Term_Repaint;
