@@ -66,8 +66,8 @@ done
 
 # A thousand size changes within a second, then the pane's own size changes
 # once more: the editor runs on and draws for the final size (its status
-# line on the second-last row), then quits on a key.
-start 'define mox_startup_hook() { while (input_pending(1) == 0) { } quit_mox(); }'
+# line on the second-last row), then quits with ^K e.
+start ''
 tty=$(T display -p '#{pane_tty}')
 python3 - "$tty" <<'PY'
 import fcntl, os, random, struct, sys, termios, time
@@ -86,7 +86,7 @@ elif ! T capture-pane -p | sed -n 19p | grep -q "Ke: quit"; then
     echo "FAIL: the screen is not drawn for 70x20:"; T capture-pane -p; fail=1
 fi
 T resize-window -x 80 -y 24
-T send-keys x
+T send-keys C-k e
 check_restored "exit after size changes"
 
 # ^G stops an endless loop, from a start-up hook and from a key: the editor
