@@ -47,6 +47,10 @@ void retake_terminal_now();
 // terminal put back and set up again) and the crash signals (the terminal put
 // back before the default action).
 void install_terminal_signals();
+// Leaves the alternate screen if the console was closed (the keyboard calls
+// it when it gives the terminal back).
+void console_leave_screen();
+
 // Set when the terminal was given back and taken again (a resume): the screen
 // must be sent whole at the next flush.
 extern volatile int Term_Repaint;
