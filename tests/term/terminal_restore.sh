@@ -2,7 +2,8 @@
 # The terminal in tmux: the editor takes the alternate screen and raw mode and
 # gives both back on every way out (normal exit, fatal error, SIGTERM, SIGHUP,
 # SIGSEGV); a storm of size changes leaves it running; the abort key stops an
-# endless loop and the editor goes on taking keys.
+# endless loop and the editor goes on taking keys; mouse reports and a
+# bracketed paste arrive.
 set -u
 mox=$1
 command -v tmux >/dev/null || { echo "tmux is not installed: skipped"; exit 0; }
@@ -119,6 +120,24 @@ if ! grep -q "typed after" <<<"$screen" || ! grep -q "still here" <<<"$screen"; 
 fi
 kill -TERM "$(cat pid)"
 check_restored "SIGTERM after ^G"
+
+# A mouse press reported by the terminal arrives as ESC 0 "D" "l" with
+# MOUSE_X and MOUSE_Y set; a bracketed paste is inserted as it is.
+start '#ifdef MOUSE
+define mouse_cmd() { insert(Sprintf("click %d %d %d;", MOUSE_X, MOUSE_Y, MOUSE_BUTTON, 3)); }
+setkey("mouse_cmd", "^[^@Dl");
+#endif'
+T send-keys -l $'\e[<0;7;4M'
+T send-keys -l $'\e[<0;7;4m'
+sleep 0.3 # the release is not bound: its error drops what is typed ahead
+T set-buffer "$(printf 'pasted\x1b[A text')"
+T paste-buffer -p
+sleep 0.5
+if ! T capture-pane -p | grep -q 'click 7 4 1;pasted^\[\[A text'; then
+    echo "FAIL: mouse or paste:"; T capture-pane -p | head -3; fail=1
+fi
+kill -TERM "$(cat pid)"
+check_restored "SIGTERM after mouse and paste"
 
 [ $fail = 0 ] && echo "terminal restore: all passed"
 exit $fail
