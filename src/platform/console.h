@@ -75,6 +75,11 @@ extern const ConsoleOps posix_console;    // the terminal (posix/console_posix.c
 // a terminal; otherwise the headless console and lines of standard input.
 void choose_console_and_keyboard(int batch);
 
+// Job-control suspension (the terminal put back, the program stopped, the
+// terminal set up again and the screen repainted on resume); null when the
+// program has no job control. Returns 0.
+extern int (*Platform_Suspend_Handler)();
+
 // 1 when the terminal's size changed (or the terminal was given back and
 // taken again) since the last call, with the size now; the display then
 // re-reads the size and redraws. Many changes in a burst count once.

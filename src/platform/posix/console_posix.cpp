@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -513,8 +514,16 @@ void choose_console_and_keyboard(int batch) {
     setlocale(LC_CTYPE, "");
     console_ops = &posix_console;
     keyboard_ops = &posix_keyboard;
+    // Job control: the shell gave this program its own process group, which
+    // owns the terminal, and did not make it ignore the stop signal.
+    struct sigaction old {};
+    sigaction(SIGTSTP, nullptr, &old);
+    bool job_control = old.sa_handler != SIG_IGN && tcgetpgrp(Tty_Fd) == getpgrp();
     install_terminal_signals();
     atexit(restore_terminal_now);
+    if (job_control) Platform_Suspend_Handler = suspend_to_shell;
 }
+
+int (*Platform_Suspend_Handler)() = nullptr;
 
 } // namespace mox

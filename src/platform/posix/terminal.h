@@ -47,6 +47,11 @@ void retake_terminal_now();
 // terminal put back and set up again) and the crash signals (the terminal put
 // back before the default action).
 void install_terminal_signals();
+// Suspends the program as the shell's job control does (the terminal put
+// back, then set up again and repainted on resume); 0 when it did, -1 when
+// there is no terminal.
+int suspend_to_shell();
+
 // Leaves the alternate screen if the console was closed (the keyboard calls
 // it when it gives the terminal back).
 void console_leave_screen();

@@ -203,4 +203,19 @@ void install_terminal_signals() {
     for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) sigaction(sig, &sa, nullptr);
 }
 
+int suspend_to_shell() {
+    if (Tty_Fd < 0) return -1;
+    restore_terminal_now();
+    struct sigaction old {}, dfl {};
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    sigaction(SIGTSTP, &dfl, &old);
+    kill(0, SIGTSTP); // the whole job stops, as the shell expects
+    sigaction(SIGTSTP, &old, nullptr);
+    retake_terminal_now();
+    Term_Repaint = 1;
+    size_changed = 1; // the size may have changed meanwhile; the display redraws
+    return 0;
+}
+
 } // namespace mox
