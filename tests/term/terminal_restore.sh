@@ -2,8 +2,8 @@
 # The terminal in tmux: the editor takes the alternate screen and raw mode and
 # gives both back on every way out (normal exit, fatal error, SIGTERM, SIGHUP,
 # SIGSEGV); a storm of size changes leaves it running; the abort key stops an
-# endless loop and the editor goes on taking keys; mouse reports and a
-# bracketed paste arrive.
+# endless loop and the editor goes on taking keys; ^Z stops it as a job and
+# fg brings it back; mouse reports and a bracketed paste arrive.
 set -u
 mox=$1
 command -v tmux >/dev/null || { echo "tmux is not installed: skipped"; exit 0; }
@@ -120,6 +120,20 @@ if ! grep -q "typed after" <<<"$screen" || ! grep -q "still here" <<<"$screen"; 
 fi
 kill -TERM "$(cat pid)"
 check_restored "SIGTERM after ^G"
+
+# ^Z stops the editor as a job with the terminal given back; "fg" brings it
+# back to the alternate screen, drawn again.
+start ''
+T send-keys "abc"
+T send-keys C-z
+if ! wait_for '[ "$(alternate)" = 0 ]'; then echo "FAIL: ^Z did not give the screen back"; fail=1; fi
+T send-keys "stty -g > during; fg" Enter
+if ! wait_for '[ "$(alternate)" = 1 ] && T capture-pane -p | grep -q "^abc"'; then
+    echo "FAIL: fg did not bring the editor back:"; T capture-pane -p | head -3; fail=1
+fi
+cmp -s before during || { echo "FAIL: terminal modes while stopped: $(cat during)"; fail=1; }
+kill -TERM "$(cat pid)"
+check_restored "SIGTERM after ^Z and fg"
 
 # A mouse press reported by the terminal arrives as ESC 0 "D" "l" with
 # MOUSE_X and MOUSE_Y set; a bracketed paste is inserted as it is.
