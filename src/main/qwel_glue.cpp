@@ -2,6 +2,8 @@
 // with the editor's tables, the hooks through which it reports, traces and
 // reads script files and buffers, and the calls start-up and the main loop use.
 #include "main/qwel_glue.h"
+#include "edit/mouse_intrinsics.h"
+#include "platform/console.h"
 
 #include "edit/xform.h"
 #include "main/library.h"
@@ -144,6 +146,8 @@ int init_interpreter() {
     ok = ok && restrict_system();
     ok = ok && make_intrinsic_array("TRANSLATE_ARRAY", Translate_Table, 'c', 1, 256, 0, 0, ARRAY_BORROWED);
     ok = ok && register_user_mark_type();
+    // The terminal reports the mouse: its table and "MOUSE" for scripts.
+    if (ok && !BATCH && console_ops == &posix_console && !register_mouse_table()) ok = 0;
     if (!ok || Error_Code) return 0;
     Error_Hook = error_output;
     Open_Hook = open_source;

@@ -149,11 +149,20 @@ void prepare_console_step() {
     if (BATCH == 0) console_ops->prepare_console();
 }
 
+// A change of the terminal's size, or the terminal taken back after a stop:
+// the display takes the size now and everything is drawn again.
+static void screen_size_changed(int, int) {
+    init_display(1);
+    redraw();
+    update(nullptr, 1, 0);
+}
+
 void init_keyboard_display_syntax() {
     init_utf8_mode();
     init_tty();
     init_display(1);
     init_default_syntax_table();
+    Screen_Size_Hook = screen_size_changed;
 }
 
 void init_global_keymap_step() { init_global_keymap(); }

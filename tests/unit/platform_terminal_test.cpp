@@ -40,6 +40,7 @@ protected:
     }
     void TearDown() override {
         console_ops->close_console();
+        console_leave_screen();
         Tty_Fd = -1;
         close(master);
         close(slave);
@@ -91,6 +92,12 @@ TEST_F(TerminalTest, OnlyChangedCellsAreSent) {
     EXPECT_NE(one.find('x'), std::string::npos);
     EXPECT_EQ(one.find("hell"), std::string::npos) << one;
     console_ops->close_console();
+    console_ops->open_console(); // closed and opened again: still on the alternate screen
+    std::string s = drain();
+    EXPECT_EQ(s.find("\x1b[?1049l"), std::string::npos) << s;
+    EXPECT_EQ(s.find("\x1b[?1049h"), std::string::npos) << s;
+    console_ops->close_console();
+    console_leave_screen(); // the keyboard gives the terminal back
     EXPECT_NE(drain().find("\x1b[?1049l"), std::string::npos) << "the alternate screen left";
 }
 

@@ -38,6 +38,7 @@ static int term_colors = 16;  // colours the terminal has
 static bool truecolor = false;
 static bool back_color_erase = true; // blanks made by the terminal take the current background
 static bool is_open = false;
+static bool leave_pending = false; // closed, still on the alternate screen
 
 // ---- control strings --------------------------------------------------------------
 
@@ -212,11 +213,11 @@ static void put_attr(Attr a, bool inverse) {
 static void put_char(const GridCell& c) {
     uint32_t ch = c.ch;
     if (ch < 32 || ch == 127 || (ch >= 128 && ch < 160)) ch = '?';
-    if (utf8) {
+    if (utf8 || ch > 255) { // above 255 only UTF-8 can carry it
         append_utf8(&out, ch);
         if (c.comb >= 0x300) append_utf8(&out, c.comb);
     } else {
-        out += ch < 256 ? static_cast<char>(ch) : '?';
+        out += static_cast<char>(ch); // the terminal's eight-bit character set
     }
 }
 
@@ -282,6 +283,10 @@ static void px_flush() {
     }
     int rows = std::min(want.rows, term_rows);
     for (int r = 0; r < rows; r++) send_row(r);
+    if (!out.empty()) { // the cursor does not wander over the screen while cells are drawn
+        out.insert(0, "\x1b[?25l");
+        out += "\x1b[?25h";
+    }
     int hr = std::min(want.hw_row, term_rows - 1), hc = std::min(want.hw_col, term_cols - 1);
     if (term_row != hr || term_col != hc) put_cup(hr, hc);
     write_out();
@@ -421,21 +426,31 @@ static void px_open_console() {
     std::string restore = std::string("\x1b[0m") + ctl.cursor_normal + ctl.leave_screen;
     set_setup_text(RESTORE_CONSOLE, setup.c_str());
     set_restore_text(RESTORE_CONSOLE, restore.c_str());
-    out += setup;
+    if (!leave_pending) out += setup; // else still on the alternate screen
+    leave_pending = false;
     is_open = true;
     px_clear_screen();
     px_flush();
 }
 
+// The alternate screen is left only when the keyboard is given back too
+// (exit, suspension): a close followed by an open, as a change of size does,
+// stays on it and does not flicker.
 static void px_close_console() {
     grid_close_console(&want);
     if (!is_open) return;
     px_flush();
     out += "\x1b[0m";
     out += ctl.cursor_normal;
-    out += ctl.leave_screen;
     write_out();
     is_open = false;
+    leave_pending = true;
+}
+
+void console_leave_screen() {
+    if (!leave_pending) return;
+    leave_pending = false;
+    term_write(ctl.leave_screen, strlen(ctl.leave_screen));
     set_restore_text(RESTORE_CONSOLE, nullptr);
     set_setup_text(RESTORE_CONSOLE, nullptr);
 }

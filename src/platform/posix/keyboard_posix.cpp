@@ -109,7 +109,10 @@ static void deliver(std::vector<Decoded>& out) {
 }
 
 static int posix_wait(int ms) {
-    if (!keyboard_open) return input_count() > 0;
+    if (!keyboard_open) { // nothing can arrive
+        if (input_count() == 0 && ms > 0) usleep(static_cast<useconds_t>(ms) * 1000);
+        return input_count() > 0;
+    }
     Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(ms);
     std::vector<Decoded> out;
     for (;;) {
@@ -166,6 +169,7 @@ static void posix_open() {
 }
 
 static void posix_close() {
+    console_leave_screen();
     if (!keyboard_open) return;
     reader_stop = true;
     if (reader.joinable()) reader.join();

@@ -49,8 +49,13 @@ void retake_terminal_now();
 void install_terminal_signals();
 // Suspends the program as the shell's job control does (the terminal put
 // back, then set up again and repainted on resume); 0 when it did, -1 when
-// there is no job control.
+// there is no terminal.
 int suspend_to_shell();
+
+// Leaves the alternate screen if the console was closed (the keyboard calls
+// it when it gives the terminal back).
+void console_leave_screen();
+
 // Set when the terminal was given back and taken again (a resume): the screen
 // must be sent whole at the next flush.
 extern volatile int Term_Repaint;
