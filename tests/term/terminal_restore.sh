@@ -30,6 +30,7 @@ start() { # $1 = site script text
     rm -rf lib before after pid done
     mkdir lib
     printf '%s\n' "$1" > lib/site.qw
+    T send-keys C-u # whatever an earlier case left on the shell's line goes
     T send-keys "stty -g > before; MOX_LIBRARY=$dir/lib sh -c 'echo \$\$ > pid; exec $mox' 2> err; stty -g > after; touch done" Enter
     wait_for '[ -s pid ] && [ "$(alternate)" = 1 ]'
 }
