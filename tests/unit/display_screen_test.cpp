@@ -49,17 +49,6 @@ struct ScreenTest : TextTest {
         console_ops = &headless_console;
         TextTest::TearDown();
     }
-    static void drop_windows() {
-        if (!MWindow) return;
-        Window* w = MWindow->next;
-        while (w != MWindow) {
-            Window* n = w->next;
-            free(w);
-            w = n;
-        }
-        free(MWindow);
-        MWindow = nullptr;
-    }
     // Screen rows counted from 1, trailing blanks dropped.
     static std::string row(int r) {
         std::string s = memory_row_text(r - 1);
