@@ -359,8 +359,11 @@ def large(ed, trials):
                     prev = s
                     t0 = time.perf_counter()
                     send(key)
-                    wait_for(lambda x: x != prev, timeout=30, poll=0.002)
-                    marks[what].append(time.perf_counter() - t0)
+                    try:   # a key with nothing to move (one line) changes no screen
+                        wait_for(lambda x: x != prev, timeout=3, poll=0.002)
+                        marks[what].append(time.perf_counter() - t0)
+                    except TimeoutError:
+                        pass
                     s = settle(0.03)
             typed = ""
             for ch in "xyzzy":
