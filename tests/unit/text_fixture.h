@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace mox {
 
 // Makes "*scratch*" the way start-up does, once per test program.
@@ -18,6 +20,19 @@ inline void ensure_scratch() {
     create_first_buffer();
     name_first_buffer();
     give_first_line();
+}
+
+// Releases every window of the ring, so a test can lay out its own.
+inline void drop_windows() {
+    if (!MWindow) return;
+    Window* w = MWindow->next;
+    while (w != MWindow) {
+        Window* n = w->next;
+        free(w);
+        w = n;
+    }
+    free(MWindow);
+    MWindow = nullptr;
 }
 
 inline void clear_errors() {

@@ -22,17 +22,6 @@ struct WindowTest : TextTest {
         drop_windows();
         TextTest::TearDown();
     }
-    static void drop_windows() {
-        if (!MWindow) return;
-        Window* w = MWindow->next;
-        while (w != MWindow) {
-            Window* n = w->next;
-            free(w);
-            w = n;
-        }
-        free(MWindow);
-        MWindow = nullptr;
-    }
     // "top+rows" of every window from the top of the screen down.
     static std::string layout() {
         std::vector<Window*> ws;
