@@ -3,6 +3,7 @@
 // split, join, delete, resize and switch windows, and the redisplay requests
 // (touch_window, touch_line...) that the screen update acts on.
 #pragma once
+#include "platform/console.h" // SCREEN_WIDTH, SCREEN_HEIGHT
 #include "text/buffer.h"
 #include "text/insdel.h" // full_update_pending
 
@@ -30,8 +31,6 @@ extern Window* Message_Window;  // the message-line window (top = SCREEN_HEIGHT)
 extern Window* Mini_Return_Window; // the window current before the minibuffer became
                                    // active; null while it is not active
 extern int TOP_WINDOW_ROW;      // row of the first window: 2 with the top status line, else 1
-extern int SCREEN_WIDTH;        // columns of the screen
-extern int SCREEN_HEIGHT;       // rows of the screen, the message line included
 
 // ---- windows ---------------------------------------------------------------
 

@@ -2,6 +2,7 @@
 // script intrinsics; they never report errors), display columns, character
 // skipping, and the keyboard motion commands with their goal column.
 #pragma once
+#include <string>
 
 namespace mox {
 
@@ -11,6 +12,10 @@ extern int Goal_Column;       // display column vertical motion keeps (from 1)
 extern int DISPLAY_EIGHT_BIT; // bytes from max(this, 128) show as themselves when > 0
 extern int MOX_CSI;           // when > 0, byte (MOX_CSI & 255) is shown with the next byte
 extern int Current_Column;    // the last column what_column computed
+// The prompt shown before the minibuffer's text on the message line (set by
+// the minibuffer while it reads); its width counts in that window's columns.
+extern std::string Mini_Prompt;
+int prompt_columns();
 
 // ---- display columns -------------------------------------------------------
 
@@ -18,6 +23,11 @@ extern int Current_Column;    // the last column what_column computed
 // class 2 for a TAB means "to the next tab stop"). The table is rebuilt when
 // the settings it was built from change.
 int byte_display_class(int c);
+int display_byte_class(int c);
+const unsigned char* display_width_table(); // the classes of all 256 bytes, up to date   // the same, but under UTF8_MODE a byte from 128 is never shown as itself
+// The column after the character at d[*i] that starts at column col; *i moves
+// onto the character's last byte.
+int column_after(const unsigned char* d, int* i, int len, int col);
 int what_column();               // display column of Point, from 1
 void point_to_column(int col);   // Point onto the byte at that column of CLine
 int goto_column_best_try(int c); // column c, or the end of a shorter line; the column reached

@@ -141,6 +141,7 @@ int init_interpreter() {
     Trace_Hook = trace_output;
     int ok = init_qwel();
     ok = ok && add_intrinsic_table_parts(Mox_Table_Parts, Mox_Table_Part_Count, "Mox");
+    ok = ok && restrict_system();
     ok = ok && make_intrinsic_array("TRANSLATE_ARRAY", Translate_Table, 'c', 1, 256, 0, 0, ARRAY_BORROWED);
     ok = ok && register_user_mark_type();
     if (!ok || Error_Code) return 0;

@@ -2,6 +2,8 @@
 #include "main/startup.h"
 
 #include "abbrev/abbrev.h"
+#include "display/screen.h"
+#include "display/syntax.h"
 #include "display/window.h"
 #include "edit/buflist.h"
 #include "edit/editcmds.h"
@@ -15,9 +17,12 @@
 #include "main/stubs.h"
 #include "platform/files.h"
 #include "platform/process.h"
+#include "platform/console.h"
+#include "platform/keyboard.h"
 #include "platform/signals.h"
 #include "text/buffer.h"
 #include "text/insdel.h"
+#include "text/utf8.h"
 
 #include <cstring>
 #include <cstdio>
@@ -38,6 +43,11 @@ void bind_layer_hooks() {
     bind_message_hooks();
     bind_window_hooks();
     Expand_Abbrev_Hook = expand_abbrev;
+    Display_Hooks = {
+        .macro_executing = [] { return EXECUTING_MACRO; },
+        .macro_defining  = [] { return DEFINING_MACRO; },
+        .prefix_pending  = prefix_argument_pending,
+    };
     File_Hooks = {
         .ask_yes_no          = get_yes_no,
         .kill_buffer         = [](Buffer* b) { delbuf(b->name); },
@@ -70,10 +80,11 @@ void parse_options(int& argc, char**& argv) {
 void install_signal_handlers_step() { install_signal_handlers(BATCH); }
 
 void prepare_console_step() {
-    if (BATCH == 0) prepare_console();
+    if (BATCH == 0) console_ops->prepare_console();
 }
 
 void init_keyboard_display_syntax() {
+    init_utf8_mode();
     init_tty();
     init_display(1);
     init_default_syntax_table();
@@ -146,7 +157,7 @@ void show_in_first_window() {
 }
 
 void clear_screen_step() {
-    if (BATCH == 0) clear_screen();
+    if (BATCH == 0) console_ops->clear_screen();
 }
 
 void find_library(const char* argv0) { find_library_directories(argv0); }

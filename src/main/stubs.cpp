@@ -13,88 +13,13 @@
 
 namespace mox {
 
-static int screen_image = 0;
 
-void prepare_console() {}
-void clear_screen() {}
-void init_tty() {}
-void release_tty() {}
-void discard_input() {}
-
-void init_display(int) { screen_image = 1; }
-void reset_display() {}
-int display_exists() { return screen_image; }
-void update(Line*, int, int) {}
-void show_message_now() {}
-void init_default_syntax_table() {}
-void touch_screen_rows(int, int, int) {}
-Line* screen_row_line(int) { return nullptr; }
-// Without a screen image the window's top mark stands for its first row: it
-// stays while CLine is within the window's rows below it, else CLine is centred.
-Line* top_line_for_window() {
-    if (!MWindow) return CLine;
-    int rows = MWindow->rows;
-    if (rows <= 1) return CLine;
-    Line* l = CLine;
-    for (int i = 0; i < rows && l; i++) {
-        if (l == MWindow->top_mark.line) return l;
-        if (l == CBuf->first_line) break;
-        l = l->prev;
-    }
-    l = CLine;
-    for (int i = 0; i < (rows - 1) / 2 && l->prev && l != CBuf->first_line; i++) l = l->prev;
-    return l;
-}
-int redraw() {
-    touch_all_windows();
-    return 0;
-}
-void note_cell_inserted(int) {}
-void note_cell_deleted() {}
-
-int EXECUTING_MACRO = 0;
-int DEFINING_MACRO = 0;
-void init_global_keymap() {}
-int make_mini_keymap() { return 1; }
-void stop_keyboard_macros() { EXECUTING_MACRO = 0; DEFINING_MACRO = 0; }
-void clear_prefix_argument() {}
-int prefix_argument_pending() { return 0; }
-int dispatching_key_command() { return 0; }
-void clear_macro_string_input() {}
-// Until keys are read for real: one byte of input is one command; the end
-// of input ends the program, so an interactive run cannot spin.
-void quit_mox_from_stub();
-int dispatch_one_command() {
-    unsigned char c;
-    if (sys_read(0, reinterpret_cast<char*>(&c), 1) != 1) quit_mox_from_stub();
-    return 0;
-}
-int last_command_was_self_insert() { return 0; }
-
-int LAST_CHAR = 0;
-const void* Last_Command_Function = nullptr;
-int* Prefix_Argument = nullptr;
-int Sequence_Pending = 0;
-int getkey() { return read_key(); }
-void beep() {}
-
-int read_key() {
-    int c = getchar();
-    if (c == EOF) { Keyboard_Quit = 1; Error_Code = 2; return 7; }
-    for (int d = c; d != '\n' && d != EOF;) d = getchar();
-    return c;
-}
-int input_pending(int) { return 0; }
-
-void refresh_window_record() {}
 
 int exit_mini() { return 1; }
+int mini_complete() { return 1; }
+int evaluate_cmd() { return 1; }
 int get_yes_no(const char*) { return -1; }
 void set_completion_functions(int (*)(char*), int (*)(char*)) {}
 char* read_from_minibuffer(const char*, const char*, const char*) { return nullptr; }
 
 } // namespace mox
-
-namespace mox {
-int message_line_showing() { return 0; }
-}

@@ -1,6 +1,6 @@
 // text/region.h -- the mark commands, regions (copy, kill, delete, yank, the
 // region as a string), the paste buffer, and narrowing a buffer to the lines
-// of a region. Rectangles are in text/rect.h, user marks in text/usermark.h.
+// of a region. Rectangles are in edit/rect.h, user marks in text/usermark.h.
 #pragma once
 
 namespace mox {
