@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace mox {
 
 // Makes "*scratch*" the way start-up does, once per test program.
@@ -19,6 +21,15 @@ inline void ensure_scratch() {
     name_first_buffer();
     give_first_line();
 }
+
+// One row of a before/after table: the buffer as a picture ("|" the point,
+// "^" the mark), an edit, the picture after it, and what the row shows.
+struct Case {
+    const char* before;
+    std::function<void()> edit;
+    const char* after;
+    const char* shows;
+};
 
 inline void clear_errors() {
     Error_Code = 0;
