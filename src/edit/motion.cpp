@@ -207,17 +207,7 @@ int up(int n) {
     return count;
 }
 
-int down(int n) {
-    if (!CLine) return 0;
-    int count = 0;
-    while (count < n && CLine->next) {
-        CLine = CLine->next;
-        count++;
-    }
-    if (count) Point = 0;
-    LineNum += count;
-    return count;
-}
+int down(int n) { return CLine ? lines_down(n) : 0; }
 
 int right(int n) {
     if (n < 0 || !CLine) return 0;

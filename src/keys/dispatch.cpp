@@ -160,10 +160,7 @@ static int insert_pasted_text() {
     std::string text;
     text.swap(Pasted_Text);
     Last_Command_Function = nullptr;
-    if (CBuf->flags & READ_ONLY) {
-        error("Buffer is read only!");
-        return 1;
-    }
+    if (refuse_read_only(CBuf)) return 1;
     std::string lines;
     lines.reserve(text.size());
     for (size_t i = 0; i < text.size(); i++) {

@@ -79,7 +79,7 @@ static int lines_up(int n) {
     return count;
 }
 
-static int lines_down(int n) {
+int lines_down(int n) {
     int count = 0;
     while (count < n && CLine->next) {
         CLine = CLine->next;

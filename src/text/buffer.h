@@ -150,5 +150,7 @@ int eol_offset(); // end of CLine: before its final newline (after it in the min
 // Moves CLine one visible line forward (direction > 0) or back, LineNum in
 // step, Point at the line's start; 0, with nothing moved, at the edge.
 int step_line(int direction);
+// Up to n visible lines down, Point 0 when it moved; the number moved.
+int lines_down(int n);
 
 } // namespace mox

@@ -295,9 +295,8 @@ TEST(Regex, RepetitionChainsStayLinear) {
     // budget cuts a match short: doubling the text at most doubles the work.
     const char* patterns[] = {".*.*.*.*x", "a*a*a*a*a*b", "[a-z]*[a-z]*[a-z]*1", "\\(.*\\).*.*x$",
                               "a*a*a*a*a*a*a*a*a*a*b", "a*a*a*a*a*a*a*a*a*a*c"};
-    long saved = Regexp_Budget_Base, saved_per_byte = Regexp_Budget_Per_Byte;
-    Regexp_Budget_Base = 1000;   // a budget would refuse all of these
-    Regexp_Budget_Per_Byte = 1;
+    Scoped<long> budget(Regexp_Budget_Base, 1000); // a budget would refuse all of these
+    Scoped<long> per_byte(Regexp_Budget_Per_Byte, 1);
     for (const char* p : patterns) {
         Compiled c(p, 1);
         ASSERT_EQ(c.status, 0);
@@ -322,8 +321,6 @@ TEST(Regex, RepetitionChainsStayLinear) {
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(chain.r.begin[0], 1 << 20 | 1);   // the "ab" after the "c"
     EXPECT_EQ(chain.r.length[0], 2);
-    Regexp_Budget_Base = saved;
-    Regexp_Budget_Per_Byte = saved_per_byte;
 }
 
 TEST(Regex, BackReferenceBlowUpIsRefused) {

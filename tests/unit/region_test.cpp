@@ -28,13 +28,6 @@ std::string lines_of(Buffer* b) {
     return s;
 }
 
-struct Case {
-    const char* before;
-    std::function<void()> edit;
-    const char* after;
-    const char* shows;
-};
-
 const Case cases[] = {
     {"a|bc^d", [] { check_region(0); }, "a^bc|d", "the point goes to the later end"},
     {"a^bc|d", [] { exchange(); }, "a|bc^d", "exchange swaps point and mark"},

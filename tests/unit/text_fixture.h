@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 
 namespace mox {
 
@@ -34,6 +35,14 @@ inline void drop_windows() {
     free(MWindow);
     MWindow = nullptr;
 }
+// One row of a before/after table: the buffer as a picture ("|" the point,
+// "^" the mark), an edit, the picture after it, and what the row shows.
+struct Case {
+    const char* before;
+    std::function<void()> edit;
+    const char* after;
+    const char* shows;
+};
 
 inline void clear_errors() {
     Error_Code = 0;

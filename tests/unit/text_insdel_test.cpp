@@ -11,13 +11,6 @@
 namespace mox {
 namespace {
 
-struct Case {
-    const char* before;
-    std::function<void()> edit;
-    const char* after;
-    const char* shows;
-};
-
 const Case cases[] = {
     {"ab^|cd", [] { ins('x'); }, "ab^x|cd", "a mark at the point stays in front of an insertion"},
     {"a|b^c", [] { ins('x'); }, "ax|b^c", "a later mark moves on"},
