@@ -16,6 +16,8 @@ namespace mox {
 Window* MWindow = nullptr;
 Window* Message_Window = nullptr;
 Window* Mini_Return_Window = nullptr;
+char Mini_Prompt[256] = "";
+int Mini_Prompt_Width = 0;
 int TOP_WINDOW_ROW = 2;
 int SCREEN_WIDTH = 80;
 int SCREEN_HEIGHT = 25;

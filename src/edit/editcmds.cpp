@@ -10,6 +10,7 @@
 #include "main/messages.h"
 #include "file/file_write.h"
 #include "main/stubs.h"
+#include "mini/minibuf.h"
 #include "text/buffer.h"
 #include "text/insdel.h"
 #include "text/region.h"

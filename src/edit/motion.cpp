@@ -19,6 +19,7 @@ int Goal_Column = 1;
 int DISPLAY_EIGHT_BIT = 0;
 int MOX_CSI = -1;
 int Current_Column = 1;
+int (*Mini_Line_Motion)(int dir) = nullptr;
 
 // Where the last page_up / page_down started (absolute line number and Point).
 static int Page_Line = 0;
@@ -59,18 +60,22 @@ static int next_column(int c, int col) {
     return col + byte_display_class(c);
 }
 
+int text_columns(const unsigned char* d, int n) {
+    int col = 1;
+    for (int i = 0; i < n; i++) {
+        int c = d[i];
+        if (SELECTIVE_DISPLAY && c == '\r') break;
+        if (byte_display_class(c) == 0) { i++; continue; }
+        col = next_column(c, col);
+    }
+    return col - 1;
+}
+
 int what_column() {
     int col = 1;
-    if (CLine) {
-        const unsigned char* d = CLine->data;
-        int end = Point < CLine->len ? Point : CLine->len;
-        for (int i = 0; i < end; i++) {
-            int c = d[i];
-            if (SELECTIVE_DISPLAY && c == '\r') break;
-            if (byte_display_class(c) == 0) { i++; continue; }
-            col = next_column(c, col);
-        }
-    }
+    if (CLine) col += text_columns(CLine->data, Point < CLine->len ? Point : CLine->len);
+    // The minibuffer's text starts after its prompt.
+    if (MWindow && is_message_window(MWindow)) col += Mini_Prompt_Width;
     Current_Column = col;
     return col;
 }
@@ -424,6 +429,7 @@ int next_char_cmd() {
 
 // Vertical motion shared by previous_line_cmd (dir -1) and next_line_cmd (+1).
 static int line_cmd(int dir, int (*self)()) {
+    if (CBuf == Mini_Buffer && Mini_Line_Motion) return Mini_Line_Motion(dir);
     Line* to = dir < 0 ? CLine->prev : CLine->next;
     if (!to) {
         error(dir < 0 ? "Top Of Buffer." : "End Of Buffer.");

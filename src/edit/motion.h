@@ -11,6 +11,9 @@ extern int Goal_Column;       // display column vertical motion keeps (from 1)
 extern int DISPLAY_EIGHT_BIT; // bytes from max(this, 128) show as themselves when > 0
 extern int MOX_CSI;           // when > 0, byte (MOX_CSI & 255) is shown with the next byte
 extern int Current_Column;    // the last column what_column computed
+// Up and Down while the minibuffer reads (its answer history), set by the
+// minibuffer; dir -1 older, +1 newer.
+extern int (*Mini_Line_Motion)(int dir);
 
 // ---- display columns -------------------------------------------------------
 
@@ -19,6 +22,7 @@ extern int Current_Column;    // the last column what_column computed
 // the settings it was built from change.
 int byte_display_class(int c);
 int what_column();               // display column of Point, from 1
+int text_columns(const unsigned char* d, int n); // display columns of n bytes from column 1
 void point_to_column(int col);   // Point onto the byte at that column of CLine
 int goto_column_best_try(int c); // column c, or the end of a shorter line; the column reached
 void goto_column(int c);         // column c, padding a short line with whitespace

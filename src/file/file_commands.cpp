@@ -5,6 +5,7 @@
 #include "file/file_write.h"
 #include "main/messages.h"
 #include "main/stubs.h"
+#include "mini/minibuf.h"
 #include "platform/files.h"
 #include "text/buffer.h"
 

@@ -6,6 +6,7 @@
 #include "edit/motion.h"
 #include "main/messages.h"
 #include "main/stubs.h"
+#include "mini/minibuf.h"
 #include "qwel/qwel.h"
 #include "text/buffer.h"
 #include "text/buflist.h"

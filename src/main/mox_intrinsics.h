@@ -16,6 +16,7 @@ extern qwel::NameEntry Mox_Program_Late_Intrinsics[]; // suspend (edit/search_in
 extern qwel::NameEntry Mox_Edit_Intrinsics[];   // motion, editing, paragraphs, hooks (edit/edit_intrinsics.cpp)
 extern qwel::NameEntry Mox_Abbrev_Intrinsics[]; // abbreviations (abbrev/abbrev_intrinsics.cpp)
 extern qwel::NameEntry Mox_Buffer_Intrinsics[]; // the buffer list (text/text_intrinsics.cpp)
+extern qwel::NameEntry Mox_Mini_Intrinsics[];   // minibuffer and completion (mini/mini_intrinsics.cpp)
 extern qwel::NameEntry Mox_Region_Intrinsics[]; // regions, narrowing, rectangles, user marks (text/text_intrinsics.cpp)
 
 // Registers the interpreter's user-mark type 128 (text/text_intrinsics.cpp); 1 ok.

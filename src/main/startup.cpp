@@ -9,6 +9,7 @@
 #include "main/recovery.h"
 #include "edit/xform.h"
 #include "main/stubs.h"
+#include "mini/minibuf.h"
 #include "platform/signals.h"
 #include "text/buffer.h"
 #include "text/insdel.h"
@@ -84,6 +85,7 @@ void name_first_buffer() {
 
 void init_interpreter_step() {
     if (!init_interpreter()) exit_error("Unable to initialize Qwel!");
+    init_minibuffer();
 }
 
 void select_first_mode() { select_mode_from_file(); }

@@ -87,10 +87,22 @@ int input_pending(int) { return 0; }
 
 void refresh_window_record() {}
 
-int exit_mini() { return 1; }
-int get_yes_no(const char*) { return -1; }
-void set_completion_functions(int (*)(char*), int (*)(char*)) {}
-char* read_from_minibuffer(const char*, const char*, const char*) { return nullptr; }
+void restore_saved_macro_flags() {}
+void cursor_to_last_row() {}
+static const char* const Command_Names[] = {
+    "backward_delete_char", "backward_delete_char_untabify", "beep", "begin_macro", "beg_of_buffer",
+    "beg_of_line", "center_line", "copy_region", "delete_char_cmd", "delete_window", "digit_arg",
+    "end_macro", "enlarge_window", "end_of_buffer", "eol_cmd", "evaluate_cmd", "execute_macro",
+    "exchange", "exit_mox", "exit_mini", "find_file", "format_paragraph", "goto_match", "indent_line",
+    "insert_file", "kbd_quit", "kill_buffer", "kill_line", "kill_region", "macro_query", "mark_spot",
+    "mini_complete", "narrow", "narrow_paragraph", "newline", "newline_and_indent", "next_char_cmd",
+    "next_line_cmd", "one_window", "other_window", "page_down", "page_up", "pop_spot",
+    "previous_char_cmd", "previous_line_cmd", "quoted_insert", "redraw", "save_buffers", "scroll_left",
+    "scroll_right", "self_insert_cmd", "set_mark_cmd", "split_window", "switch_to_buffer",
+    "sys_spawn_cmd", "text_smart_quote", "trim_whitespace", "undo", "widen", "write_buffer", "yank",
+};
+int command_table_size() { return static_cast<int>(sizeof Command_Names / sizeof Command_Names[0]); }
+const char* command_table_name(int i) { return i >= 0 && i < command_table_size() ? Command_Names[i] : nullptr; }
 
 } // namespace mox
 

@@ -65,13 +65,13 @@ int input_pending(int tenths);
 // Display.
 void refresh_window_record(); // the typing fast path skipped an update: re-read the window's lines
 
-// Minibuffer.
-int exit_mini();
-int get_yes_no(const char* prompt);       // 1 yes, 0 no, -1 aborted
-// The completion functions of the next read, and the read itself (a malloc'ed
-// answer, or null when aborted).
-void set_completion_functions(int (*first)(char*), int (*next)(char*));
-char* read_from_minibuffer(const char* prompt, const char* dflt, const char* initial);
+// The keyboard-macro flags saved by the macro commands, put back when a
+// minibuffer read ends.
+void restore_saved_macro_flags();
+void cursor_to_last_row(); // the console's cursor to the start of the message line
+// The internal commands by name, in table order: row i's name, null past the end.
+const char* command_table_name(int i);
+int command_table_size();
 
 } // namespace mox
 

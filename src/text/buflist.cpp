@@ -8,6 +8,7 @@
 #include "main/messages.h"
 #include "edit/search.h"
 #include "main/stubs.h"
+#include "mini/minibuf.h"
 #include "platform/files.h"
 #include "text/buffer.h"
 #include "text/insdel.h"
