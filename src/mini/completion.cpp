@@ -10,7 +10,6 @@
 #include "main/stubs.h"
 #include "mini/minibuf.h"
 #include "platform/files.h"
-#include "qwel/casetab.h"
 #include "qwel/qwel.h"
 #include "text/buffer.h"
 #include "text/buflist.h"
@@ -139,15 +138,19 @@ static void show_completion_window() {
 
 // ---- mini_complete -------------------------------------------------------------------
 
-static bool names_equal_prefix(char a, char b, bool fold) {
-    return fold ? qwel::Upper_Case_Table[static_cast<unsigned char>(a)] == qwel::Upper_Case_Table[static_cast<unsigned char>(b)]
-                : a == b;
+// Buffer names compare ignoring the case of A-Z, as their completion does.
+static bool same_char(char a, char b, bool fold) {
+    if (fold) {
+        if (a >= 'a' && a <= 'z') a = static_cast<char>(a - 32);
+        if (b >= 'a' && b <= 'z') b = static_cast<char>(b - 32);
+    }
+    return a == b;
 }
 
 // result keeps the longest common prefix of itself and candidate.
 static void shorten_to_common(char* result, const char* candidate, bool fold) {
     int i = 0;
-    while (result[i] && candidate[i] && names_equal_prefix(result[i], candidate[i], fold)) i++;
+    while (result[i] && candidate[i] && same_char(result[i], candidate[i], fold)) i++;
     result[i] = 0;
 }
 

@@ -152,7 +152,6 @@ static void deactivate_minibuffer(Window* back) {
 
 // ---- the read ------------------------------------------------------------------
 
-// One step of the read loop: the main loop's command step.
 static void mini_command_step() {
     mark_undo_boundary(CBuf);
     clear_prefix_argument();
@@ -162,6 +161,8 @@ static void mini_command_step() {
         else sw2buf("*scratch*");
     }
 }
+
+void (*Mini_Command_Step)() = mini_command_step;
 
 static void build_prompt(const char* prompt, const char* dflt) {
     std::string p;
@@ -203,7 +204,7 @@ char* read_from_minibuffer(const char* prompt, const char* dflt, const char* ini
 
     while (!Exit_Flag) {
         try {
-            mini_command_step();
+            Mini_Command_Step();
             // In the batch modes nothing clears an abort, so it ends the read
             // whichever window is current.
             if (Keyboard_Quit && (is_message_window(MWindow) || BATCH)) break;
