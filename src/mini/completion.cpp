@@ -19,6 +19,7 @@
 #include <cstring>
 #include <string>
 #include <strings.h>
+#include <vector>
 
 namespace mox {
 
@@ -104,15 +105,39 @@ int completion_window_shown() { return Completion_Replaced != nullptr; }
 
 void forget_completion_window() { Completion_Replaced = nullptr; }
 
+// Cycles windows until w is current (w must be in the ring).
+static void go_to(Window* w) {
+    Window* start = MWindow;
+    while (MWindow != w) {
+        other_window();
+        if (MWindow == start) break;
+    }
+}
+
+// The list goes away from whichever window shows it, the window the read
+// began in included (a split can leave the list there), so no window is
+// left to show a stray buffer; the read's own window is the one kept.
 void close_completion_window() {
     if (!Completion_Replaced) return;
     Buffer* replaced = Completion_Replaced;
-    pop2buf(COMPLETIONS);
-    if (Buffer* c = find_buffer(COMPLETIONS)) c->flags &= ~BUFFER_MODIFIED;
-    if (buffer_exists(replaced)) sw2buf(replaced->name);
-    delbuf(COMPLETIONS);
-    touch_window_rows(MWindow, 0);
-    if (Completion_Text_Windows == 1) one_window();
+    Buffer* list = find_buffer(COMPLETIONS);
+    std::vector<Window*> showing;
+    Window* w = MWindow;
+    do {
+        if (!is_message_window(w) && list && w->buffer == list) showing.push_back(w);
+        w = w->next;
+    } while (w != MWindow);
+    for (Window* v : showing) {
+        go_to(v);
+        list->flags &= ~BUFFER_MODIFIED;
+        if (buffer_exists(replaced)) sw2buf(replaced->name);
+        touch_window_rows(MWindow, 0);
+    }
+    if (list) delbuf(COMPLETIONS);
+    if (Completion_Text_Windows == 1) {
+        if (Mini_Return_Window) go_to(Mini_Return_Window);
+        one_window();
+    }
     Completion_Replaced = nullptr;
 }
 

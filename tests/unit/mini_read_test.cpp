@@ -173,6 +173,7 @@ struct BufferNames : MiniTest {
         set_completion_functions(first_buffer_name, next_buffer_name);
     }
     void TearDown() override {
+        select_buffer(buf);
         for (const char* n : {"alpha1", "alpha2", "beta"})
             if (Buffer* b = find_buffer(n)) delete_buffer(b);
         MiniTest::TearDown();
@@ -180,6 +181,7 @@ struct BufferNames : MiniTest {
 };
 
 TEST_F(BufferNames, SeveralCandidatesListedUntilReturn) {
+    Window* before = MWindow;
     type("AL");
     tab();
     check([] {
@@ -199,8 +201,36 @@ TEST_F(BufferNames, SeveralCandidatesListedUntilReturn) {
     Buffer* shown = MWindow->buffer;
     EXPECT_EQ(read("Switch to buffer:"), "alpha1");
     EXPECT_EQ(nwindows(), 1);
+    EXPECT_EQ(CBuf, buf);
+    EXPECT_EQ(MWindow, before); // the window layout is back as it was
+    EXPECT_EQ(MWindow->top, 2);
+    EXPECT_EQ(MWindow->rows, 22);
     EXPECT_EQ(shown, buf);
     EXPECT_EQ(find_buffer("*Completions*"), nullptr);
+}
+
+TEST_F(BufferNames, WithTwoWindowsTheListBorrowsTheOtherOne) {
+    ASSERT_EQ(split_window(), 1);
+    Window* other = MWindow->next;
+    sw2buf("beta");
+    Window* mine = MWindow;
+    other_window();
+    ASSERT_EQ(MWindow, other);
+    other_window();
+    ASSERT_EQ(MWindow, mine);
+    set_completion_functions(first_buffer_name, next_buffer_name);
+    type("alpha");
+    tab();
+    check([other] {
+        EXPECT_EQ(nwindows(), 3);
+        EXPECT_STREQ(other->buffer->name, "*Completions*");
+    });
+    ret();
+    EXPECT_EQ(read("Switch to buffer:"), "alpha");
+    EXPECT_EQ(nwindows(), 2);
+    EXPECT_EQ(MWindow, mine);
+    EXPECT_STREQ(MWindow->buffer->name, "beta");
+    EXPECT_EQ(other->buffer, buf);
 }
 
 TEST_F(BufferNames, OneCandidateThenSoleCompletion) {
