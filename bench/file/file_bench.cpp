@@ -10,7 +10,7 @@
 // On a busy machine the processor time is the steadier figure.
 #include "file/file_read.h"
 #include "file/file_write.h"
-#include "main/messages.h"
+#include "platform/messages.h"
 #include "main/startup.h"
 #include "text/buffer.h"
 

@@ -9,7 +9,7 @@
 #include "edit/search.h"
 #include "file/file_read.h"
 #include "file/file_write.h"
-#include "main/messages.h"
+#include "platform/messages.h"
 #include "main/startup.h"
 #include "text/buffer.h"
 

@@ -3,7 +3,7 @@
 #include "abbrev/abbrev.h"
 
 #include "edit/xform.h"
-#include "main/messages.h"
+#include "platform/messages.h"
 #include "text/buffer.h"
 #include "text/insdel.h"
 

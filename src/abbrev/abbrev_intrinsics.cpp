@@ -1,6 +1,6 @@
 // abbrev/abbrev_intrinsics.cpp -- the abbreviation intrinsics of the table "Mox".
+#include "qwel/qwel.h"
 #include "abbrev/abbrev.h"
-#include "main/mox_intrinsics.h"
 
 namespace mox {
 

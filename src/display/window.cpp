@@ -3,10 +3,10 @@
 // Windows only mark rows and windows for redraw; the screen update draws.
 #include "display/window.h"
 
-#include "main/messages.h"
-#include "main/startup.h"
+#include "platform/messages.h"
 #include "main/stubs.h"
-#include "text/buflist.h"
+#include "edit/buflist.h"
+#include "text/check.h"
 #include "text/insdel.h"
 
 #include <cstdlib>
@@ -19,9 +19,6 @@ Window* Mini_Return_Window = nullptr;
 char Mini_Prompt[256] = "";
 int Mini_Prompt_Width = 0;
 int TOP_WINDOW_ROW = 2;
-int SCREEN_WIDTH = 80;
-int SCREEN_HEIGHT = 25;
-int full_update_pending = 0;
 
 // ---- records and the ring --------------------------------------------------
 
@@ -516,6 +513,65 @@ void touch_buffer_windows(Buffer* b) {
         if (w->buffer == b) touch_window_rows(w, 0);
         w = w->next;
     } while (w != MWindow);
+}
+
+// ---- following the text store -----------------------------------------------
+
+// update_marks: the point and top marks of every window on CBuf follow the change.
+static void follow_edit(int kind, int n, unsigned line) {
+    Window* w = MWindow;
+    if (!w) return;
+    do {
+        if (w->buffer == CBuf) {
+            adjust_mark(&w->point_mark, kind, n, line);
+            adjust_mark(&w->top_mark, kind, n, line);
+        }
+        w = w->next;
+    } while (w && w != MWindow);
+}
+
+// After narrowing: other windows on this buffer whose point is now hidden move
+// to the point.
+static void follow_narrowing() {
+    Window* w = MWindow;
+    if (!w) return;
+    do {
+        if (w != MWindow && w->buffer == CBuf) {
+            int n = w->point_mark.n;
+            if (n <= CBuf->nup || n > CBuf->nup + Max_LineNum) {
+                w->point_mark.line = CLine;
+                w->point_mark.point = Point;
+                w->point_mark.n = LineNum + CBuf->nup;
+            }
+            touch_window_rows(w, 0);
+        }
+        w = w->next;
+    } while (w != MWindow);
+}
+
+static std::string check_window_marks() {
+    Window* w = MWindow;
+    if (!w) return "";
+    std::string e;
+    do {
+        if (e.empty() && w->buffer == CBuf && w != MWindow) e = check_mark("window point", &w->point_mark);
+        if (e.empty() && w->buffer == CBuf && w->top_mark.line) e = check_mark("window top", &w->top_mark);
+        w = w->next;
+    } while (w != MWindow);
+    return e;
+}
+
+void bind_window_hooks() {
+    Text_Hooks = {
+        .follow_edit          = follow_edit,
+        .touch_line           = touch_line,
+        .touch_window         = touch_window,
+        .touch_all_windows    = touch_all_windows,
+        .touch_buffer_windows = touch_buffer_windows,
+        .windows_showing      = count_windows_showing,
+        .narrowed             = follow_narrowing,
+        .check_windows        = check_window_marks,
+    };
 }
 
 } // namespace mox

@@ -3,7 +3,9 @@
 // split, join, delete, resize and switch windows, and the redisplay requests
 // (touch_window, touch_line...) that the screen update acts on.
 #pragma once
+#include "platform/console.h" // SCREEN_WIDTH, SCREEN_HEIGHT
 #include "text/buffer.h"
+#include "text/insdel.h" // full_update_pending
 
 namespace mox {
 
@@ -31,9 +33,6 @@ extern Window* Mini_Return_Window; // the window current before the minibuffer b
 extern char Mini_Prompt[256];   // the minibuffer's prompt as shown before its text; "" when none
 extern int Mini_Prompt_Width;   // display columns of Mini_Prompt, added to columns in Message_Window
 extern int TOP_WINDOW_ROW;      // row of the first window: 2 with the top status line, else 1
-extern int SCREEN_WIDTH;        // columns of the screen
-extern int SCREEN_HEIGHT;       // rows of the screen, the message line included
-extern int full_update_pending; // the next update redraws everything; touches are skipped
 
 // ---- windows ---------------------------------------------------------------
 
@@ -68,5 +67,9 @@ void touch_all_windows();
 void touch_line(int kind);             // the rows showing CLine changed (kind: a CHANGE_ value)
 void touch_window_rows(Window* w, int all);
 void touch_buffer_windows(Buffer* b);
+
+// Fills in Text_Hooks (text/insdel.h): windows follow edits and rows are
+// redrawn through the operations above.
+void bind_window_hooks();
 
 } // namespace mox

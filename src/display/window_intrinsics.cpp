@@ -1,7 +1,7 @@
 // display/window_intrinsics.cpp -- the window intrinsics and variables of the
 // table "Mox".
+#include "qwel/qwel.h"
 #include "display/window.h"
-#include "main/mox_intrinsics.h"
 
 namespace mox {
 

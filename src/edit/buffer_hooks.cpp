@@ -1,7 +1,7 @@
 // edit/buffer_hooks.cpp -- buffer hooks: lookup by name, storing and calling.
 #include "edit/buffer_hooks.h"
 
-#include "main/messages.h"
+#include "platform/messages.h"
 #include "qwel/qwel.h"
 #include "text/buffer.h"
 

@@ -1,12 +1,12 @@
 // edit/edit_intrinsics.cpp -- the intrinsics and variables of the table "Mox"
 // for cursor motion, text at the point, paragraphs, case conversion,
 // translation, word characters and buffer hooks.
+#include "qwel/qwel.h"
 #include "edit/buffer_hooks.h"
 #include "edit/editcmds.h"
 #include "edit/motion.h"
 #include "edit/paragraph.h"
 #include "edit/xform.h"
-#include "main/mox_intrinsics.h"
 #include "text/buffer.h"
 
 namespace mox {

@@ -2,17 +2,16 @@
 // trimming, quoting, save_buffers and the text intrinsics at the point.
 #include "edit/editcmds.h"
 
-#include "abbrev/abbrev.h"
 #include "display/window.h"
 #include "edit/buffer_hooks.h"
 #include "edit/motion.h"
 #include "edit/paragraph.h"
-#include "main/messages.h"
+#include "platform/messages.h"
 #include "file/file_write.h"
 #include "main/stubs.h"
-#include "mini/minibuf.h"
 #include "text/buffer.h"
 #include "text/insdel.h"
+#include "text/prompt.h"
 #include "text/region.h"
 
 #include <cstdio>
@@ -27,6 +26,8 @@ int BLINK = 1;
 int C_INDENT = 3;
 int C_BRACE = 2;
 int C_BRA_NEWLINE = 1;
+int In_Place_Change = 0;
+int (*Expand_Abbrev_Hook)(int ch) = nullptr;
 
 // Set while a buffer's indent hook / newline-indent hook runs.
 static int Indent_Guard = 0;
@@ -56,6 +57,31 @@ static bool fast_path_applies() { return false; }
 // says so and no key is waiting (syntax tables are not built yet).
 static void bracket_check(int) {}
 
+// ---- typing fast paths -----------------------------------------------------
+
+void insert_char_direct(int c) {
+    if (MWindow && MWindow->next == MWindow) In_Place_Change = 1;
+    note_cell_inserted(c);
+    ins(c);
+}
+
+void delete_char_direct() {
+    if (MWindow && MWindow->next == MWindow) In_Place_Change = 1;
+    note_cell_deleted();
+    del();
+}
+
+int line_reaches_window_edge() {
+    if (!MWindow || !CLine) return 0;
+    int save_point = Point;
+    int save_column = Current_Column;
+    Point = eol_offset();
+    int column = what_column();
+    Point = save_point;
+    Current_Column = save_column;
+    return column >= MWindow->width - 1;
+}
+
 // ---- indentation -----------------------------------------------------------
 
 int line_indentation() {
@@ -81,7 +107,7 @@ void indent_line_to(int c) {
 
 int newline() {
     if (read_only()) return 1;
-    if (CBuf == Mini_Buffer) return exit_mini();
+    if (CBuf == Mini_Buffer) return Prompt_Ops.exit_mini();
     if (Point == 0 && CLine->prev && CLine->len > 1) {
         // Break at the end of the line above, so that this line object keeps
         // its text and everything that refers to it.
@@ -245,11 +271,30 @@ int backward_delete_char_untabify() {
     return backward_delete_char();
 }
 
+int set_mark_cmd() {
+    if (prefix_argument_pending()) {
+        while (pop_mark(0)) {}
+        clear_prefix_argument();
+        return 1;
+    }
+    if (!CBuf->marks) push_mark();
+    Mark* m = CBuf->marks;
+    m->line = CLine;
+    m->point = Point;
+    m->n = LineNum + CBuf->nup;
+    if (!(m->flags & MARK_VISIBLE)) {
+        m->flags |= MARK_VISIBLE;
+        CBuf->visible_marks++;
+    }
+    if (dispatching_key_command()) message("Mark Set.");
+    return 1;
+}
+
 int self_insert_cmd() {
     if (read_only()) return 1;
     int ch = LAST_CHAR & 0xFF;
     if (ch == '\n') return newline();
-    if (CBuf->flags & ABBREV_MODE) expand_abbrev(ch);
+    if ((CBuf->flags & ABBREV_MODE) && Expand_Abbrev_Hook) Expand_Abbrev_Hook(ch);
     if ((CBuf->flags & OVERWRITE_MODE) && !eolp()) del();
     if ((ch == ' ' || Point >= WRAP) && (CBuf->modes & 1) && what_column() > WRAP) {
         ins(ch);
@@ -294,7 +339,7 @@ int quoted_insert() {
 // ---- save_buffers ------------------------------------------------------------
 
 static int default_read_answer() { return read_key(); }
-static int default_ask_again(const char* prompt) { return get_yes_no(prompt); }
+static int default_ask_again(const char* prompt) { return Prompt_Ops.yes_no(prompt); }
 static int default_write_buffer() { return save_file_with_backup(CBuf->dir, CBuf->file); }
 
 Save_Buffers_Ops Save_Ops = {

@@ -21,9 +21,24 @@ extern int C_BRA_NEWLINE;     // (1)
 int line_indentation();      // column (from 0) of the first byte that is not a blank or TAB
 void indent_line_to(int c);  // gives CLine that indentation; c < 0 only removes it
 
+// Expands the abbreviation before the point ahead of a typed character in
+// abbreviation mode; the abbreviation tables set it at start-up (null: no
+// expansion). 1 when it expanded.
+extern int (*Expand_Abbrev_Hook)(int ch);
+
+// ---- typing fast paths -----------------------------------------------------
+
+// Set by the direct typing and deleting paths when the screen row was patched
+// in place; touch_line clears it and leaves the current window alone.
+extern int In_Place_Change;
+void insert_char_direct(int c); // ins(c) with a direct screen patch
+void delete_char_direct();      // del() with a direct screen patch
+int line_reaches_window_edge(); // end of CLine at column >= window width - 1
+
 // ---- commands ---------------------------------------------------------------
 
 int self_insert_cmd();
+int set_mark_cmd(); // sets the mark at the point ("Mark Set." from the keys)
 int newline();
 int newline_and_indent();
 int indent_line();

@@ -4,7 +4,7 @@
 
 #include "display/window.h"
 #include "edit/editcmds.h"
-#include "main/messages.h"
+#include "platform/messages.h"
 #include "edit/search.h"
 #include "main/stubs.h"
 #include "qwel/casetab.h"
@@ -135,12 +135,6 @@ void whitespace(int n) {
 }
 
 // ---- primitive motions -----------------------------------------------------
-
-int eol_offset() {
-    if (!CLine || CLine->len == 0) return 0;
-    if (CBuf != Mini_Buffer && CLine->data[CLine->len - 1] == '\n') return CLine->len - 1;
-    return CLine->len;
-}
 
 void bob() { text_bob(); }
 

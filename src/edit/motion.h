@@ -38,7 +38,6 @@ int bobp();
 int eobp();
 int bolp();
 int eolp();
-int eol_offset();   // where eol() would put the point
 int up(int n);      // lines moved
 int down(int n);
 int left(int n);    // characters moved (a line break counts as one)

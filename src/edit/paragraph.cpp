@@ -2,12 +2,11 @@
 // typographic quotes, and the line breaking shared with typing in wrap mode.
 #include "edit/paragraph.h"
 
-#include "display/window.h"
 #include "edit/buffer_hooks.h"
 #include "edit/editcmds.h"
 #include "edit/motion.h"
-#include "main/messages.h"
-#include "main/qwel_glue.h"
+#include "platform/messages.h"
+#include "qwel/qwel.h"
 #include "main/stubs.h"
 #include "text/buffer.h"
 #include "text/insdel.h"
@@ -191,7 +190,7 @@ int format_paragraph() {
         }
     }
     if (Prefix_Argument) {
-        mox_run_hook("format_paragraph_hook");
+        qwel::run_hook("format_paragraph_hook", nullptr, nullptr);
         Prefix_Argument = nullptr;
     }
     pop_spot();
@@ -224,7 +223,7 @@ int center_line() {
 }
 
 int text_smart_quote() {
-    if (MWindow) MWindow->trashed = 1;
+    if (Text_Hooks.touch_window) Text_Hooks.touch_window();
     int p = Point > 0 ? CLine->data[Point - 1] : -1;
     if (!(CBuf->modes & 1) || p == '\\') return self_insert_cmd();
     int typed = LAST_CHAR;

@@ -5,8 +5,7 @@
 #include "edit/search.h"
 
 #include "file/line_reader.h"
-#include "display/window.h"
-#include "main/messages.h"
+#include "platform/messages.h"
 #include "qwel/qwel.h"
 #include "qwel/casetab.h"
 #include "qwel/regex.h"

@@ -1,12 +1,9 @@
 // edit/search_intrinsics.cpp -- the search and replace intrinsics and
 // variables of the table "Mox", and the program's `suspend`, which no other
 // part of the table provided.
+#include "qwel/qwel.h"
 #include "edit/search.h"
-#include "main/messages.h"
-#include "main/mox_intrinsics.h"
-#include "main/qwel_glue.h"
-#include "main/stubs.h"
-#include "platform/process.h"
+#include "platform/messages.h"
 
 namespace mox {
 
@@ -61,40 +58,6 @@ NameEntry Mox_Search_Intrinsics[] = {
     QWEL_INTRINSIC("insert_file_region", insert_file_region_intrinsic, 3, INT_TYPE),
     QWEL_VARIABLE("REPLACE_PRESERVE_CASE", &REPLACE_PRESERVE_CASE, INT_TYPE, false),
     QWEL_VARIABLE("CASE_SEARCH", &CASE_SEARCH, INT_TYPE, false),
-    QWEL_END_TABLE,
-};
-
-// ---- suspend ---------------------------------------------------------------
-
-// Suspends the editor for an interactive shell (the intrinsic form of the
-// command "^Z"): -1 refused, 0 not suspended (batch mode, or suspend_hook
-// left an error), 1 suspended and resumed.
-static int suspend_editor() {
-    if (Secure_Mode) {
-        error("Access to shell denied.");
-        return -1;
-    }
-    if (BATCH) {
-        spawn_shell();
-        return 0;
-    }
-    mox_run_hook("suspend_hook");
-    if (Error_Code) return 0;
-    reset_display();
-    release_tty();
-    spawn_shell();
-    init_tty();
-    discard_input();
-    init_display(0);
-    mox_run_hook("resume_hook");
-    check_all_files_changed();
-    return 1;
-}
-
-static void suspend_intrinsic() { suspend_editor(); }
-
-NameEntry Mox_Program_Late_Intrinsics[] = {
-    QWEL_INTRINSIC("suspend", suspend_intrinsic, 0, VOID_TYPE),
     QWEL_END_TABLE,
 };
 

@@ -2,9 +2,8 @@
 // character translation of the region.
 #include "edit/xform.h"
 
-#include "display/window.h"
 #include "edit/motion.h"
-#include "main/messages.h"
+#include "platform/messages.h"
 #include "qwel/casetab.h"
 #include "text/buffer.h"
 #include "text/insdel.h"

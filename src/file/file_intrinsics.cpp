@@ -1,9 +1,9 @@
 // file/file_intrinsics.cpp -- the file, directory, process and shell-command
 // intrinsics of the table "Mox", and the variable ADD_NEWLINE.
+#include "qwel/qwel.h"
 #include "file/file_read.h"
 #include "file/file_write.h"
 #include "file/shell_cmd.h"
-#include "main/mox_intrinsics.h"
 #include "platform/files.h"
 #include "platform/process.h"
 

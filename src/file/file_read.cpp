@@ -2,8 +2,8 @@
 // mode selection, changed-on-disk checks, file status and doc lookup.
 #include "file/file_read.h"
 
-#include "file/file_glue.h"
-#include "main/messages.h"
+#include "platform/messages.h"
+#include "qwel/qwel.h"
 #include "platform/files.h"
 #include "text/buffer.h"
 #include "text/insdel.h"
@@ -17,7 +17,7 @@
 namespace mox {
 
 int Translation_Mode = 1;
-int (*Read_From_Disk_Question)(const char* prompt) = nullptr;
+FileHooks File_Hooks = {};
 
 // Whole files are read in large blocks so that a big file costs few reads;
 // the reader still grows threefold for a line longer than this.
@@ -84,7 +84,7 @@ int read_file_into_buffer(const char* path) {
     }
     // The last line of a buffer never has a newline.
     Last_Line_Keeper keeper;
-    goto_end_of_buffer();
+    text_eob();
     if (CLine->len > 0 && CLine->data[CLine->len - 1] == '\n') add_line_after(2);
     Translation_Mode = 1;
     return n;
@@ -99,7 +99,7 @@ void select_mode_from_file() {
         CBuf->hits = 0;
         const char* base = extract_filename(CBuf->file);
         const char* dot = strrchr(base, '.');
-        ok = run_hook_with_strings("mode_hook", dot ? dot + 1 : "", nullptr);
+        ok = qwel::run_hook("mode_hook", dot ? dot + 1 : "", nullptr);
     }
     if (!ok) CBuf->modes = 0;
 }
@@ -116,13 +116,12 @@ int read_file(const char* name) {
     if (Buffer* b = find_file_buffer(path)) {
         int answer = 0;
         if (filechgondsk(path))
-            answer = (Read_From_Disk_Question ? Read_From_Disk_Question : ask_yes_no)(
-                "File changed on disk.  Read From Disk");
+            answer = File_Hooks.ask_yes_no ? File_Hooks.ask_yes_no("File changed on disk.  Read From Disk") : -1;
         if (answer != 0) {   // yes, or an aborted question
             if (Error_Message[0]) return 1;
             int line = b->linenum;
             b->flags &= ~BUFFER_MODIFIED;
-            kill_buffer(b);
+            if (File_Hooks.kill_buffer) File_Hooks.kill_buffer(b);
             read_file(path);
             goto_line(line);
             return 1;
@@ -152,22 +151,22 @@ int read_file(const char* name) {
             message(msg);
         }
     }
-    run_hook_with_strings("find_file_hook", path, nullptr);
+    qwel::run_hook("find_file_hook", path, nullptr);
     return 1;
 }
 
 int find_file(const char* name) {
     Buffer* before = CBuf;
     int r = read_file(name);
-    if (CBuf != before && CBuf->name[0] != ' ') set_previous_buffer(CBuf);
-    show_current_buffer();
+    if (CBuf != before && CBuf->name[0] != ' ' && File_Hooks.set_previous_buffer) File_Hooks.set_previous_buffer(CBuf);
+    if (File_Hooks.show_current_buffer) File_Hooks.show_current_buffer();
     return r;
 }
 
 // ---- inserting ------------------------------------------------------------
 
 int insert_from_reader(Line_Reader* r) {
-    request_full_update();
+    full_update_pending = 1;
     int n = 0, len;
     char* line;
     while ((line = read_line(r, &len)) != nullptr) {

@@ -10,10 +10,17 @@ struct Buffer;
 
 extern int Translation_Mode;   // 1 text (default), 2 binary; for the next read or region write
 
-// Asks "File changed on disk.  Read From Disk" when a visited file changed
-// on disk: 1 yes, 0 no, -1 aborted. Null (the default) asks with the
-// minibuffer's get_yes_no; tests put their own answer here.
-extern int (*Read_From_Disk_Question)(const char* prompt);
+// What visiting needs from the layers above; start-up fills these in (tests
+// put their own answers here). A null slot is skipped; a null question
+// counts as aborted.
+struct FileHooks {
+    // "File changed on disk.  Read From Disk": 1 yes, 0 no, -1 aborted.
+    int (*ask_yes_no)(const char* prompt);
+    void (*kill_buffer)(Buffer* b);          // kill an unmodified buffer, re-pointing its windows
+    void (*set_previous_buffer)(Buffer* b);  // find_file: the buffer switch_to_buffer offers next
+    void (*show_current_buffer)();           // find_file: the current window shows CBuf
+};
+extern FileHooks File_Hooks;
 
 // Open `name`: mode 0 read, 1 write (safe rewrite), 2 append. Directories and
 // inaccessible paths are refused. The handle, or a negative value.

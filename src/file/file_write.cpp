@@ -8,9 +8,9 @@
 // old file exactly as it was and the buffer modified.
 #include "file/file_write.h"
 
-#include "file/file_glue.h"
 #include "file/file_read.h"
-#include "main/messages.h"
+#include "platform/messages.h"
+#include "qwel/qwel.h"
 #include "platform/files.h"
 #include "text/buffer.h"
 #include "text/insdel.h"
@@ -123,7 +123,7 @@ int write_region_to_handle(int handle) {
         count++;
     }
     if (ADD_NEWLINE && end_line == CBuf->last_line) {
-        goto_end_of_buffer();
+        text_eob();
         if (CLine->len > 0 && write_translated(handle, "\n", 1) != 1) error("Write Failed!");
     }
     if (!Error_Code && Out_Pos > 0) {
@@ -188,14 +188,29 @@ int append_region_to_file(const char* name) {
     return n;
 }
 
+// Runs a hook that leaves a string: *out gets a malloc'd copy, or null when
+// the hook left none. 1 when the hook ran and no error is pending.
+static int run_hook_for_string(const char* name, const char* a, const char* b, char** out) {
+    *out = nullptr;
+    if (!qwel::run_hook(name, a, b)) return 0;
+    // A hook that left no string leaves the stack error pending; the write
+    // that follows then stops before it can touch the file.
+    char* s;
+    int must_free;
+    if (qwel::pop_string(&s, &must_free)) return 1;
+    *out = strdup(s);
+    if (must_free) free(s);
+    return 1;
+}
+
 // ---- writing a buffer -----------------------------------------------------
 
 int write_buffer_file(const char* path) {
     push_spot();
-    goto_beginning_of_buffer();
+    text_bob();
     push_mark();
     Mark* top = CBuf->marks;
-    goto_end_of_buffer();
+    text_eob();
     int add_newline = ADD_NEWLINE;
     if (CBuf->flags & BINARY_FILE) {
         Translation_Mode = 2;
@@ -302,9 +317,9 @@ int autosave_name(const char* dir, const char* file, char* out) {
     char* name = nullptr;
     int ran = run_hook_for_string("make_autosave_filename", dir, file, &name);
     if (!ran) {
-        std::string name = std::string(dir) + "#" + file;
-        name.resize(std::min(name.size(), (size_t)MAX_PATH_LEN));
-        memcpy(out, name.c_str(), name.size() + 1);
+        std::string path = std::string(dir) + "#" + file;
+        path.resize(std::min(path.size(), (size_t)MAX_PATH_LEN));
+        memcpy(out, path.c_str(), path.size() + 1);
         return 1;
     }
     if (!name) return 0;

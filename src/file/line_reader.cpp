@@ -4,7 +4,7 @@
 #include "file/line_reader.h"
 
 #include "file/file_read.h"
-#include "main/messages.h"
+#include "platform/messages.h"
 #include "platform/files.h"
 
 #include <climits>

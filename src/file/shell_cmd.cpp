@@ -6,7 +6,7 @@
 #include "file/file_read.h"
 #include "file/file_write.h"
 #include "file/line_reader.h"
-#include "main/messages.h"
+#include "platform/messages.h"
 #include "platform/process.h"
 
 namespace mox {

@@ -1,46 +1,52 @@
-// main/exit.cpp -- the ways the program ends: the fatal exit, quit_mox and
-// exit_mox, and the recovery jump of the text store.
+// main/exit.cpp -- the orderly ends of the program (quit_mox, exit_mox), and
+// the operations the fatal exit and the reporting functions reach upward.
+#include "main/exit.h"
+
 #include "display/window.h"
-#include "main/messages.h"
+#include "platform/messages.h"
 #include "main/qwel_glue.h"
-#include "main/recovery.h"
 #include "main/stubs.h"
 #include "edit/editcmds.h"
 #include "text/region.h"
 
 #include <cstdio>
 #include <cstdlib>
-#include <unistd.h>
 
 namespace mox {
 
-void jump_to_recovery_point() { throw RecoveryJump{}; }
+// The state dump of the fatal exit, each line only when its object exists.
+static void dump_state(FILE* out) {
+    if (!CBuf) return;
+    fprintf(out, "CBuf: %p, CLine: %p, Point %d\n", static_cast<void*>(CBuf),
+            static_cast<void*>(CLine), Point);
+    if (CLine)
+        fprintf(out, "CLine: data: %p, len = %d, next: %p, prev %p\n",
+                static_cast<void*>(CLine->data), CLine->len, static_cast<void*>(CLine->next),
+                static_cast<void*>(CLine->prev));
+    fprintf(out, "Max_LineNum: %d, LineNum: %d\n", Max_LineNum, LineNum);
+    if (MWindow)
+        fprintf(out, "MWindow: %p, top: %d, rows: %d, buffer: %p\n",
+                static_cast<void*>(MWindow), MWindow->top, MWindow->rows,
+                static_cast<void*>(MWindow->buffer));
+}
 
-void exit_error(const char* s) {
-    static int exiting = 0;
-    if (exiting++) _exit(255); // a fatal error while ending: stop at once
-    Keyboard_Quit = 0;
-    Error_Code = 0;
-    autosaveall();
+static void restore_terminal() {
     reset_display();
     release_tty();
-    fprintf(stderr, "\a\rMOX (%s): Fatal Error: %s\n", MOX_VERSION, s);
-    if (Error_Message[0]) fprintf(stderr, "%s\n", Error_Message);
-    if (CBuf && BATCH == 0) {
-        fprintf(stderr, "CBuf: %p, CLine: %p, Point %d\n", static_cast<void*>(CBuf),
-                static_cast<void*>(CLine), Point);
-        if (CLine)
-            fprintf(stderr, "CLine: data: %p, len = %d, next: %p, prev %p\n",
-                    static_cast<void*>(CLine->data), CLine->len, static_cast<void*>(CLine->next),
-                    static_cast<void*>(CLine->prev));
-        fprintf(stderr, "Max_LineNum: %d, LineNum: %d\n", Max_LineNum, LineNum);
-        if (MWindow)
-            fprintf(stderr, "MWindow: %p, top: %d, rows: %d, buffer: %p\n",
-                    static_cast<void*>(MWindow), MWindow->top, MWindow->rows,
-                    static_cast<void*>(MWindow->buffer));
-    }
-    fflush(stderr);
-    exit(255);
+}
+
+void bind_message_hooks() {
+    Message_Hooks = {
+        .macro_executing  = [] { return EXECUTING_MACRO; },
+        .display_exists   = display_exists,
+        .discard_input    = discard_input,
+        .touch_window     = touch_window,
+        .stop_macros      = stop_keyboard_macros,
+        .show_message_now = show_message_now,
+        .autosave_all     = autosaveall,
+        .restore_terminal = restore_terminal,
+        .dump_state       = dump_state,
+    };
 }
 
 void quit_mox() {

@@ -2,15 +2,13 @@
 // and opening scripts by name through the library search.
 #include "main/library.h"
 
-#include "main/messages.h"
+#include "platform/messages.h"
 #include "platform/files.h"
+#include "platform/process.h"
 
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #ifndef MOX_DATA_DIR
 #define MOX_DATA_DIR "/usr/local/share/mox"
@@ -27,31 +25,9 @@ static void set_bounded(char* dst, const std::string& s) {
     dst[n] = 0;
 }
 
-static bool is_directory(const std::string& path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
+static bool is_directory(const std::string& path) { return sys_file_status(path.c_str(), nullptr) == FS_DIR; }
 
-static bool is_file(const std::string& path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-// The directory holding the running program, ending in "/".
-static std::string program_directory(const char* argv0) {
-    char buf[PATH_MAX];
-    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    std::string path;
-    if (n > 0) {
-        path.assign(buf, static_cast<size_t>(n));
-    } else if (argv0 && realpath(argv0, buf)) {
-        path = buf;
-    } else {
-        return "";
-    }
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? "" : path.substr(0, slash + 1);
-}
+static bool is_file(const std::string& path) { return sys_file_status(path.c_str(), nullptr) == FS_FILE; }
 
 void find_library_directories(const char* argv0) {
     std::string root;

@@ -1,10 +1,11 @@
 // main/main.cpp -- the program's entry point: start-up as one list of steps.
-#include "main/messages.h"
-#include "main/recovery.h"
+#include "platform/messages.h"
+#include "text/recovery.h"
 #include "main/startup.h"
 
 int main(int argc, char** argv) {
     using namespace mox;
+    bind_layer_hooks();
     set_word_characters();
     parse_options(argc, argv);
     install_signal_handlers_step();

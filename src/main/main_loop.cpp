@@ -1,12 +1,12 @@
 // main/main_loop.cpp -- the interactive main loop: one key sequence after
 // another, the change counter and autosave, and the screen update.
 #include "display/window.h"
-#include "main/messages.h"
+#include "platform/messages.h"
 #include "main/qwel_glue.h"
-#include "main/recovery.h"
+#include "text/recovery.h"
 #include "main/startup.h"
 #include "main/stubs.h"
-#include "text/buflist.h"
+#include "edit/buflist.h"
 #include "text/buffer.h"
 #include "text/insdel.h"
 #include "text/undo.h"

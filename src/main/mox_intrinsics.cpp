@@ -15,6 +15,7 @@ qwel::NameEntry* const Mox_Table_Parts[] = {
     Mox_Buffer_Intrinsics,
     Mox_Region_Intrinsics,
     Mox_Mini_Intrinsics,
+    Mox_Console_Intrinsics,
 };
 const int Mox_Table_Part_Count = sizeof Mox_Table_Parts / sizeof Mox_Table_Parts[0];
 

@@ -18,6 +18,7 @@ extern qwel::NameEntry Mox_Abbrev_Intrinsics[]; // abbreviations (abbrev/abbrev_
 extern qwel::NameEntry Mox_Buffer_Intrinsics[]; // the buffer list (text/text_intrinsics.cpp)
 extern qwel::NameEntry Mox_Mini_Intrinsics[];   // minibuffer and completion (mini/mini_intrinsics.cpp)
 extern qwel::NameEntry Mox_Region_Intrinsics[]; // regions, narrowing, rectangles, user marks (text/text_intrinsics.cpp)
+extern qwel::NameEntry Mox_Console_Intrinsics[]; // console and keyboard (platform/console_intrinsics.cpp)
 
 // Registers the interpreter's user-mark type 128 (text/text_intrinsics.cpp); 1 ok.
 int register_user_mark_type();

@@ -1,8 +1,10 @@
 // main/mox_intrinsics_main.cpp -- the intrinsics and variables of start-up,
 // messages and the exits, in the table "Mox".
 #include "main/library.h"
-#include "main/messages.h"
+#include "main/exit.h"
+#include "platform/messages.h"
 #include "main/mox_intrinsics.h"
+#include "main/qwel_glue.h"
 #include "main/startup.h"
 #include "main/stubs.h"
 #include "display/window.h"
@@ -85,6 +87,40 @@ NameEntry Mox_Main_Intrinsics[] = {
     QWEL_VARIABLE("MAX_HITS", &MAX_HITS, INT_TYPE, false),
     QWEL_VARIABLE("IGNORE_USER_ABORT", &IGNORE_USER_ABORT, INT_TYPE, false),
     QWEL_VARIABLE("_mox_version", &Mox_Version, INT_TYPE, true),
+    QWEL_END_TABLE,
+};
+
+// ---- suspend ---------------------------------------------------------------
+
+// Suspends the editor for an interactive shell (the intrinsic form of the
+// command "^Z"): -1 refused, 0 not suspended (batch mode, or suspend_hook
+// left an error), 1 suspended and resumed.
+static int suspend_editor() {
+    if (Secure_Mode) {
+        error("Access to shell denied.");
+        return -1;
+    }
+    if (BATCH) {
+        spawn_shell();
+        return 0;
+    }
+    mox_run_hook("suspend_hook");
+    if (Error_Code) return 0;
+    reset_display();
+    release_tty();
+    spawn_shell();
+    init_tty();
+    discard_input();
+    init_display(0);
+    mox_run_hook("resume_hook");
+    check_all_files_changed();
+    return 1;
+}
+
+static void suspend_intrinsic() { suspend_editor(); }
+
+NameEntry Mox_Program_Late_Intrinsics[] = {
+    QWEL_INTRINSIC("suspend", suspend_intrinsic, 0, VOID_TYPE),
     QWEL_END_TABLE,
 };
 

@@ -5,7 +5,7 @@
 
 #include "edit/xform.h"
 #include "main/library.h"
-#include "main/messages.h"
+#include "platform/messages.h"
 #include "main/mox_intrinsics.h"
 #include "qwel/array.h"
 #include "qwel/regex.h"

@@ -1,22 +1,29 @@
 // main/startup.cpp -- the steps of program start. main() calls them in order.
 #include "main/startup.h"
 
+#include "abbrev/abbrev.h"
 #include "display/window.h"
+#include "edit/buflist.h"
+#include "edit/editcmds.h"
 #include "file/file_read.h"
+#include "main/exit.h"
 #include "main/library.h"
-#include "main/messages.h"
+#include "platform/messages.h"
 #include "main/qwel_glue.h"
-#include "main/recovery.h"
+#include "text/recovery.h"
 #include "edit/xform.h"
 #include "main/stubs.h"
 #include "mini/minibuf.h"
+#include "platform/files.h"
+#include "platform/process.h"
+#include "platform/console.h"
+#include "platform/keyboard.h"
 #include "platform/signals.h"
 #include "text/buffer.h"
 #include "text/insdel.h"
 
-#include <cerrno>
 #include <cstring>
-#include <unistd.h>
+#include <cstdio>
 
 namespace mox {
 
@@ -28,6 +35,18 @@ int MAX_HITS = 300;
 const char* command_line_argument(int n) {
     if (n < 0 || n >= static_cast<int>(Main_Argv.size())) return nullptr;
     return Main_Argv[static_cast<size_t>(n)].c_str();
+}
+
+void bind_layer_hooks() {
+    bind_message_hooks();
+    bind_window_hooks();
+    Expand_Abbrev_Hook = expand_abbrev;
+    File_Hooks = {
+        .ask_yes_no          = get_yes_no,
+        .kill_buffer         = [](Buffer* b) { delbuf(b->name); },
+        .set_previous_buffer = [](Buffer* b) { Previous_Buffer = b; },
+        .show_current_buffer = [] { window_set_buffer(CBuf); },
+    };
 }
 
 void set_word_characters() {
@@ -54,7 +73,7 @@ void parse_options(int& argc, char**& argv) {
 void install_signal_handlers_step() { install_signal_handlers(BATCH); }
 
 void prepare_console_step() {
-    if (BATCH == 0) prepare_console();
+    if (BATCH == 0) console_ops->prepare_console();
 }
 
 void init_keyboard_display_syntax() {
@@ -75,12 +94,7 @@ void create_first_buffer() {
 void name_first_buffer() {
     uniquely_name_buffer("*scratch*");
     CBuf->file[0] = 0;
-    char cwd[PATH_SIZE];
-    if (!getcwd(cwd, sizeof cwd)) strcpy(cwd, "/");
-    size_t n = strnlen(cwd, 253);
-    cwd[n] = 0;
-    if (n == 0 || cwd[n - 1] != '/') { cwd[n++] = '/'; cwd[n] = 0; }
-    strcpy(CBuf->dir, cwd);
+    snprintf(CBuf->dir, sizeof CBuf->dir, "%s", get_cwd());
 }
 
 void init_interpreter_step() {
@@ -93,16 +107,12 @@ void select_first_mode() { select_mode_from_file(); }
 // Inserts everything read from fd at the point (used by the text-store benchmark).
 void read_fd_into_buffer(int fd) {
     char buf[65536];
-    for (;;) {
-        ssize_t n = read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        insert_text(buf, static_cast<int>(n));
-    }
+    int n;
+    while ((n = sys_read(fd, buf, sizeof buf)) > 0) insert_text(buf, n);
 }
 
 void read_standard_input() {
-    if (isatty(0)) return;
+    if (stdin_is_terminal()) return;
     Buffer* b = find_buffer("*stdin*");
     if (!b) {
         b = make_buffer();
@@ -124,8 +134,7 @@ void read_standard_input() {
     text_bob();
     // The keyboard keeps working: standard input now comes from the error
     // stream's device.
-    close(0);
-    dup2(2, 0);
+    take_stdin_from_stderr();
 }
 
 void give_first_line() {
@@ -141,7 +150,7 @@ void show_in_first_window() {
 }
 
 void clear_screen_step() {
-    if (BATCH == 0) clear_screen();
+    if (BATCH == 0) console_ops->clear_screen();
 }
 
 void find_library(const char* argv0) { find_library_directories(argv0); }

@@ -15,6 +15,7 @@ extern int MAX_HITS;                      // changes before an autosave, default
 const char* command_line_argument(int n);
 
 // ---- start-up steps --------------------------------------------------------
+void bind_layer_hooks();                   // the hooks through which lower layers call upward
 void set_word_characters();
 void parse_options(int& argc, char**& argv); // -secure, then -batch or -script
 void install_signal_handlers_step();

@@ -2,23 +2,18 @@
 // stubs.h). Delete a stub when its real implementation lands.
 #include "main/stubs.h"
 
+#include "platform/files.h"
+
 #include "display/window.h"
-#include "main/messages.h"
+#include "platform/messages.h"
 #include "text/buffer.h"
 
 #include <cstdio>
 
-#include <unistd.h>
 
 namespace mox {
 
 static int screen_image = 0;
-
-void prepare_console() {}
-void clear_screen() {}
-void init_tty() {}
-void release_tty() {}
-void discard_input() {}
 
 void init_display(int) { screen_image = 1; }
 void reset_display() {}
@@ -65,7 +60,7 @@ void clear_macro_string_input() {}
 void quit_mox_from_stub();
 int dispatch_one_command() {
     unsigned char c;
-    if (read(0, &c, 1) != 1) quit_mox_from_stub();
+    if (sys_read(0, reinterpret_cast<char*>(&c), 1) != 1) quit_mox_from_stub();
     return 0;
 }
 int last_command_was_self_insert() { return 0; }
@@ -77,13 +72,6 @@ int Sequence_Pending = 0;
 int getkey() { return read_key(); }
 void beep() {}
 
-int read_key() {
-    int c = getchar();
-    if (c == EOF) { Keyboard_Quit = 1; Error_Code = 2; return 7; }
-    for (int d = c; d != '\n' && d != EOF;) d = getchar();
-    return c;
-}
-int input_pending(int) { return 0; }
 
 void refresh_window_record() {}
 

@@ -6,18 +6,12 @@
 #pragma once
 #include "file/file_read.h"  // select_mode_from_file, check_all_files_changed, find_file
 #include "file/file_write.h" // autosave_buffer, autosaveall
+#include "platform/keyboard.h" // read_key, input_pending, init_tty, release_tty, discard_input
 
 namespace mox {
 
 struct Buffer;
 struct Line;
-
-// Console and keyboard.
-void prepare_console();
-void clear_screen();
-void init_tty();
-void release_tty();
-void discard_input();
 
 // Display and syntax colouring.
 void init_display(int query);
@@ -55,12 +49,6 @@ extern int* Prefix_Argument;              // the pending repeat count, or null
 extern int Sequence_Pending;              // set while a key sequence is being read
 int getkey();                             // the next key through macros and the keyboard
 void beep();
-
-// Keyboard layer: one key straight from the keyboard (in the batch modes the
-// first character of a line of standard input; the abort character 7 at its
-// end), and whether input arrives within a time in tenths of a second.
-int read_key();
-int input_pending(int tenths);
 
 // Display.
 void refresh_window_record(); // the typing fast path skipped an update: re-read the window's lines

@@ -6,13 +6,13 @@
 
 #include "display/window.h"
 #include "edit/editcmds.h"
-#include "main/messages.h"
+#include "platform/messages.h"
 #include "main/stubs.h"
 #include "mini/minibuf.h"
 #include "platform/files.h"
 #include "qwel/qwel.h"
 #include "text/buffer.h"
-#include "text/buflist.h"
+#include "edit/buflist.h"
 #include "text/insdel.h"
 
 #include <cstdlib>

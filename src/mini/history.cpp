@@ -6,7 +6,7 @@
 #include "mini/minibuf.h"
 #include "platform/files.h"
 #include "text/buffer.h"
-#include "text/buflist.h"
+#include "edit/buflist.h"
 #include "text/insdel.h"
 
 #include <cstring>

@@ -1,6 +1,6 @@
 // mini/mini_intrinsics.cpp -- the minibuffer and completion entries of the
 // table "Mox".
-#include "main/mox_intrinsics.h"
+#include "qwel/qwel.h"
 #include "mini/completion.h"
 #include "mini/minibuf.h"
 

@@ -7,16 +7,17 @@
 #include "display/window.h"
 #include "edit/editcmds.h"
 #include "edit/motion.h"
-#include "main/messages.h"
-#include "main/recovery.h"
+#include "platform/messages.h"
+#include "text/recovery.h"
 #include "main/stubs.h"
 #include "mini/completion.h"
 #include "mini/history.h"
 #include "platform/files.h"
 #include "qwel/qwel.h"
 #include "text/buffer.h"
-#include "text/buflist.h"
+#include "edit/buflist.h"
 #include "text/insdel.h"
+#include "text/prompt.h"
 #include "text/undo.h"
 
 #include <cstdio>
@@ -44,6 +45,10 @@ static Pending_Source Pending{};
 
 // ---- start-up ----------------------------------------------------------------
 
+static char* read_three(const char* prompt, const char* dflt, const char* initial) {
+    return read_from_minibuffer(prompt, dflt, initial);
+}
+
 void init_minibuffer() {
     if (Minibuffer) return;
     Buffer* cur = CBuf;
@@ -56,6 +61,12 @@ void init_minibuffer() {
     Minibuffer = b;
     create_message_window();
     Mini_Line_Motion = history_recall;
+    Prompt_Ops = {
+        .set_completion = set_completion_functions,
+        .read = read_three,
+        .yes_no = get_yes_no,
+        .exit_mini = exit_mini,
+    };
 }
 
 // ---- the minibuffer's text ---------------------------------------------------

@@ -35,6 +35,10 @@ struct KeyboardOps {
 // ---- globals --------------------------------------------------------------
 
 extern const KeyboardOps* keyboard_ops; // chosen at start-up
+extern const KeyboardOps stdin_keyboard; // no terminal: a line of standard input is a key
+// Called each time read_key has waited 30 seconds without input (the display
+// sets it to redraw the clock of the status line); null when not needed.
+extern void (*Wait_Idle_Hook)();
 extern int abort_char;       // the character that aborts, 7 (^G) at start
 extern int ALT_CHAR;         // 27: Alt-key gives ALT_CHAR then the Alt table's character; 0: extended form
 extern int META_CHAR;        // -1: bytes 160..255 pass; else a top-bit byte arrives as META_CHAR, byte & 127

@@ -55,4 +55,13 @@ const char* sys_time();
 int sys_random(int seed, int n);
 int sys_getpid();
 
+// ---- this process ---------------------------------------------------------
+
+// The directory holding the running program, ending in "/"; "" when unknown.
+std::string program_directory(const char* argv0);
+int stdin_is_terminal(); // 1 when standard input is a terminal
+// From here on standard input reads the error stream's device, so that the
+// keyboard still works after a piped standard input was read.
+void take_stdin_from_stderr();
+
 } // namespace mox

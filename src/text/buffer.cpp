@@ -2,8 +2,7 @@
 // lookup, selection, erasure, line positioning and the mark and spot stacks.
 #include "text/buffer.h"
 
-#include "display/window.h"
-#include "main/messages.h"
+#include "platform/messages.h"
 #include "text/insdel.h"
 #include "text/region.h"
 #include "text/undo.h"
@@ -35,8 +34,7 @@ static void copy_bounded(char* dst, const char* src, size_t size) {
 
 // ---- simple point motions --------------------------------------------------
 
-// End of CLine: before its final newline (after it in the minibuffer).
-static int end_of_line_offset() {
+int eol_offset() {
     if (!CLine || CLine->len == 0) return 0;
     if (CBuf != Mini_Buffer && CLine->data[CLine->len - 1] == '\n') return CLine->len - 1;
     return CLine->len;
@@ -51,7 +49,7 @@ void text_bob() {
 void text_eob() {
     CLine = CBuf->last_line;
     LineNum = Max_LineNum;
-    Point = end_of_line_offset();
+    Point = eol_offset();
 }
 
 // Line motions as the script primitives do them: moving up skips empty lines
@@ -64,7 +62,7 @@ static int lines_up(int n) {
         if (CLine->len == 0 && CLine->prev) continue;
         count++;
     }
-    if (count) Point = end_of_line_offset();
+    if (count) Point = eol_offset();
     LineNum -= count;
     return count;
 }
@@ -283,7 +281,7 @@ int erase_buffer() {
     CLine->len = 0;
     free_undo(CBuf);
     CBuf->last_line = first;
-    touch_buffer_windows(CBuf);
+    if (Text_Hooks.touch_buffer_windows) Text_Hooks.touch_buffer_windows(CBuf);
     return 1;
 }
 
@@ -325,7 +323,7 @@ Buffer* other_buffer(Buffer* b) {
     Buffer* s = get_scratch_buffer();
     for (Buffer* c = b->next; c != b; c = c->next) {
         if (c->name[0] == ' ' || (c->flags & BURIED) || c == s) continue;
-        if (count_windows_showing(c)) continue;
+        if (Text_Hooks.windows_showing && Text_Hooks.windows_showing(c)) continue;
         return c;
     }
     return s;
@@ -376,7 +374,7 @@ int pop_mark(int go) {
     if (!m) return 0;
     if (go) goto_mark(m);
     if (m->flags & MARK_VISIBLE) {
-        if (--CBuf->visible_marks == 0) touch_all_windows();
+        if (--CBuf->visible_marks == 0 && Text_Hooks.touch_all_windows) Text_Hooks.touch_all_windows();
     }
     CBuf->marks = m->next;
     release_stack_entry(m, CBuf->mark_array, CBuf->mark_array_used);

@@ -136,5 +136,6 @@ int count_marks(const Mark* stack); // entries of a stack (for tests and checks)
 // (the script-visible motions live with the editing commands)
 void text_bob(); // first visible line, Point 0
 void text_eob(); // last visible line, Point at its end (before a final newline)
+int eol_offset(); // end of CLine: before its final newline (after it in the minibuffer)
 
 } // namespace mox

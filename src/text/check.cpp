@@ -1,7 +1,6 @@
 // text/check.cpp -- dump_buffer, set_buffer_text and check_invariants.
 #include "text/check.h"
 
-#include "display/window.h"
 #include "text/buffer.h"
 #include "text/insdel.h"
 
@@ -66,7 +65,7 @@ void set_buffer_text(const char* picture) {
     CBuf->flags &= ~BUFFER_MODIFIED;
 }
 
-static std::string check_mark(const char* what, const Mark* m) {
+std::string check_mark(const char* what, const Mark* m) {
     int n = 1;
     for (Line* l = CBuf->first_line; l; l = l->next, n++) {
         if (l != m->line) continue;
@@ -122,13 +121,7 @@ std::string check_invariants() {
     std::string e = check_stack("mark", CBuf->marks, CBuf->mark_array, CBuf->mark_array_used);
     if (e.empty()) e = check_stack("spot", CBuf->spots, CBuf->spot_array, CBuf->spot_array_used);
     for (const Mark* m = CBuf->user_marks; e.empty() && m; m = m->next) e = check_mark("user mark", m);
-    if (Window* w = MWindow) {
-        do {
-            if (e.empty() && w->buffer == CBuf && w != MWindow) e = check_mark("window point", &w->point_mark);
-            if (e.empty() && w->buffer == CBuf && w->top_mark.line) e = check_mark("window top", &w->top_mark);
-            w = w->next;
-        } while (w != MWindow);
-    }
+    if (e.empty() && Text_Hooks.check_windows) e = Text_Hooks.check_windows();
     if (!e.empty()) return e;
 
     Line_Alloc_Stats s = line_alloc_stats();

@@ -6,6 +6,7 @@
 namespace mox {
 
 struct Buffer;
+struct Mark;
 
 // The visible text of CBuf with "|" at the point and "^" at the mark (the top
 // of the mark stack); "^|" when both are at one place.
@@ -17,5 +18,7 @@ void set_buffer_text(const char* picture);
 // Checks CBuf's lines and point, every stack and window position on CBuf, the
 // newline convention and the line allocator's counts against every buffer.
 std::string check_invariants();
+// "" when m lies on a line of CBuf within it, with its line number right.
+std::string check_mark(const char* what, const Mark* m);
 
 } // namespace mox

@@ -2,10 +2,7 @@
 // update_marks, which keeps every position of the buffer in step.
 #include "text/insdel.h"
 
-#include "display/window.h"
-#include "edit/motion.h"
-#include "main/stubs.h"
-#include "main/messages.h"
+#include "platform/messages.h"
 #include "text/buffer.h"
 #include "text/region.h"
 #include "text/undo.h"
@@ -17,12 +14,13 @@ namespace mox {
 
 Buffer* Mini_Buffer = nullptr;
 int Last_Motion = 0;
-int In_Place_Change = 0;
+int full_update_pending = 0;
+TextHooks Text_Hooks = {};
 
 // ---- update_marks ----------------------------------------------------------
 
 // L is the absolute number of CLine. Line numbers compare unsigned.
-static void adjust_mark(Mark* m, int kind, int n, unsigned L) {
+void adjust_mark(Mark* m, int kind, int n, unsigned L) {
     switch (kind) {
     case CHANGE_INSERT:
         if (m->line == CLine && m->point > Point) m->point += n;
@@ -71,16 +69,8 @@ void update_marks(int kind, int n) {
     for (Mark* m = CBuf->spots; m; m = m->next) adjust_mark(m, kind, n, L);
     for (Mark* m = CBuf->marks; m; m = m->next) adjust_mark(m, kind, n, L);
     for (Mark* m = CBuf->user_marks; m; m = m->next) adjust_mark(m, kind, n, L);
-    if (Window* w = MWindow) {
-        do {
-            if (w->buffer == CBuf) {
-                adjust_mark(&w->point_mark, kind, n, L);
-                adjust_mark(&w->top_mark, kind, n, L);
-            }
-            w = w->next;
-        } while (w && w != MWindow);
-    }
-    if (!full_update_pending) touch_line(kind);
+    if (Text_Hooks.follow_edit) Text_Hooks.follow_edit(kind, n, L);
+    if (!full_update_pending && Text_Hooks.touch_line) Text_Hooks.touch_line(kind);
 }
 
 // ---- insertion -------------------------------------------------------------
@@ -173,7 +163,7 @@ void insert_buffer_contents(Buffer* b) {
     if (CBuf->marks == pushed) pop_mark(0);
     pop_spot();
     select_buffer(c);
-    touch_window();
+    if (Text_Hooks.touch_window) Text_Hooks.touch_window();
 }
 
 void replace_char(int c) {
@@ -201,16 +191,10 @@ int delete_in_line(int n) {
     return k;
 }
 
-// End of CLine: before its final newline (after it in the minibuffer).
-static int line_end() {
-    if (CLine->len == 0) return 0;
-    if (CBuf != Mini_Buffer && CLine->data[CLine->len - 1] == '\n') return CLine->len - 1;
-    return CLine->len;
-}
 
 void delete_newline() {
     if (CBuf->flags & READ_ONLY) { error("Buffer is read only!"); return; }
-    Point = line_end();
+    Point = eol_offset();
     if (CLine->len == 0 || CLine == CBuf->last_line) return;
     // Make room for the joined line before anything changes, so that running
     // out of memory leaves both lines as they were.
@@ -226,7 +210,7 @@ void delete_chars(int n) {
     if (CBuf->flags & READ_ONLY) { error("Buffer is read only!"); return; }
     while (n > 0) {
         if (Error_Code) break;
-        if (CLine == CBuf->last_line && Point >= line_end()) {
+        if (CLine == CBuf->last_line && Point >= eol_offset()) {
             error("End of Buffer.");
             break;
         }
@@ -272,35 +256,6 @@ void splice_line() {
     update_marks(CHANGE_JOIN_LINE, 1);
     delete_line();
     pop_spot();
-}
-
-} // namespace mox
-
-namespace mox {
-
-// ---- typing fast paths -----------------------------------------------------
-
-void insert_char_direct(int c) {
-    if (MWindow && MWindow->next == MWindow) In_Place_Change = 1;
-    note_cell_inserted(c);
-    ins(c);
-}
-
-void delete_char_direct() {
-    if (MWindow && MWindow->next == MWindow) In_Place_Change = 1;
-    note_cell_deleted();
-    del();
-}
-
-int line_reaches_window_edge() {
-    if (!MWindow || !CLine) return 0;
-    int save_point = Point;
-    int save_column = Current_Column;
-    Point = line_end();
-    int column = what_column();
-    Point = save_point;
-    Current_Column = save_column;
-    return column >= MWindow->width - 1;
 }
 
 } // namespace mox

@@ -1,10 +1,12 @@
 // text/insdel.h -- the primitives through which every change to the text of a
 // buffer goes, and update_marks, the one change notification.
 #pragma once
+#include <string>
 
 namespace mox {
 
 struct Buffer;
+struct Mark;
 
 // Change kinds (also handed to the screen update through touch_line).
 enum : int {
@@ -21,10 +23,30 @@ extern Buffer* Mini_Buffer;
 // 1 after a character motion, 2 after a line motion, -1 after a page command;
 // every change resets it to 0.
 extern int Last_Motion;
-// Set by the direct typing and deleting paths when the screen row was patched
-// in place; touch_line clears it and leaves the current window alone.
-extern int In_Place_Change;
+// The next screen update redraws everything; until then changes skip
+// touching single rows.
+extern int full_update_pending;
 
+// ---- what the layers above hear of changes ---------------------------------
+
+// The text store keeps windows in step and asks for redraws without knowing
+// windows: the display fills these in at start-up. A null slot is skipped
+// (a text store without windows, as in some tests).
+struct TextHooks {
+    void (*follow_edit)(int kind, int n, unsigned line); // update_marks: windows on CBuf move their marks
+    void (*touch_line)(int kind);                  // the rows showing CLine changed
+    void (*touch_window)();                        // the current window must be redrawn
+    void (*touch_all_windows)();
+    void (*touch_buffer_windows)(Buffer* b);       // every window showing b must be redrawn
+    int (*windows_showing)(Buffer* b);             // how many windows show b
+    void (*narrowed)();                            // other windows on CBuf bring a hidden point to the point
+    std::string (*check_windows)();                // check_invariants: window marks on CBuf; "" when sound
+};
+extern TextHooks Text_Hooks;
+
+// Moves one mark for a change of the given kind at the point; line is the
+// absolute number of CLine. update_marks applies it to every mark of CBuf.
+void adjust_mark(Mark* m, int kind, int n, unsigned line);
 void update_marks(int kind, int n);
 void ins(int c);                                  // insert c at Point, Point += 1
 void insert_chunk(const unsigned char* s, int n); // no newline except maybe the last byte
@@ -40,10 +62,5 @@ void delete_chars(int n);                         // n characters forward, a new
 void del();                                       // delete_chars(1)
 void split_line();                                // split CLine at Point
 void splice_line();                               // append the next line at Point
-
-// Typing fast paths: the change is drawn straight onto the screen row.
-void insert_char_direct(int c);                   // ins(c) with a direct screen patch
-void delete_char_direct();                        // del() with a direct screen patch
-int line_reaches_window_edge();                   // end of CLine at column >= window width - 1
 
 } // namespace mox

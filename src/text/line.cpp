@@ -2,8 +2,8 @@
 // release of lines.
 #include "text/line.h"
 
-#include "main/messages.h"
-#include "main/recovery.h"
+#include "platform/messages.h"
+#include "text/recovery.h"
 #include "text/buffer.h"
 #include "text/point.h"
 

@@ -2,12 +2,9 @@
 // narrowing and widening.
 #include "text/region.h"
 
-#include "display/window.h"
-#include "main/messages.h"
-#include "main/stubs.h"
+#include "platform/messages.h"
 #include "text/buffer.h"
 #include "text/insdel.h"
-#include "text/rect.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +12,7 @@
 namespace mox {
 
 Buffer* Paste_Buffer = nullptr;
+Buffer* Rect_Buffer = nullptr;
 
 // ---- helpers ---------------------------------------------------------------
 
@@ -43,25 +41,6 @@ Buffer* renew_region_buffer(Buffer*& slot, const char* name) {
 }
 
 // ---- marks -----------------------------------------------------------------
-
-int set_mark_cmd() {
-    if (prefix_argument_pending()) {
-        while (pop_mark(0)) {}
-        clear_prefix_argument();
-        return 1;
-    }
-    if (!CBuf->marks) push_mark();
-    Mark* m = CBuf->marks;
-    m->line = CLine;
-    m->point = Point;
-    m->n = LineNum + CBuf->nup;
-    if (!(m->flags & MARK_VISIBLE)) {
-        m->flags |= MARK_VISIBLE;
-        CBuf->visible_marks++;
-    }
-    if (dispatching_key_command()) message("Mark Set.");
-    return 1;
-}
 
 int exchange() {
     Mark* m = CBuf->marks;
@@ -285,21 +264,7 @@ int narrow() {
     Line* last = CBuf->last_line;
     if (last->len > 0 && last->data[last->len - 1] == '\n') last->len--;
     pop_spot();
-    // Other windows on this buffer whose point is now hidden move to the point.
-    if (Window* w = MWindow) {
-        do {
-            if (w != MWindow && w->buffer == CBuf) {
-                int n = w->point_mark.n;
-                if (n <= CBuf->nup || n > CBuf->nup + Max_LineNum) {
-                    w->point_mark.line = CLine;
-                    w->point_mark.point = Point;
-                    w->point_mark.n = LineNum + CBuf->nup;
-                }
-                touch_window_rows(w, 0);
-            }
-            w = w->next;
-        } while (w != MWindow);
-    }
+    if (Text_Hooks.narrowed) Text_Hooks.narrowed();
     pop_mark(0);
     return 1;
 }

@@ -1,6 +1,6 @@
 // text/region.h -- the mark commands, regions (copy, kill, delete, yank, the
 // region as a string), the paste buffer, and narrowing a buffer to the lines
-// of a region. Rectangles are in text/rect.h, user marks in text/usermark.h.
+// of a region. Rectangles are in edit/rect.h, user marks in text/usermark.h.
 #pragma once
 
 namespace mox {
@@ -26,10 +26,10 @@ struct Narrow {
 // ---- globals ---------------------------------------------------------------
 
 extern Buffer* Paste_Buffer; // " <paste>": the last copied or killed region; null until the first copy
+extern Buffer* Rect_Buffer;  // " <rect>": the last copied or killed rectangle; null until the first copy
 
 // ---- marks -----------------------------------------------------------------
 
-int set_mark_cmd();   // command: sets the mark at the point ("Mark Set." from the keys)
 int exchange();       // command: swaps point and mark; 0 without a mark
 int mark_spot();      // command: push_spot and "Spot Marked."
 int markp();          // 1 when CBuf has a mark

@@ -3,7 +3,7 @@
 // command that reverses the newest group.
 #include "text/undo.h"
 
-#include "main/messages.h"
+#include "platform/messages.h"
 #include "text/buffer.h"
 #include "text/insdel.h"
 

@@ -2,7 +2,7 @@
 // scripts ask for, and what happens to them when their buffer goes away.
 #include "text/usermark.h"
 
-#include "main/messages.h"
+#include "platform/messages.h"
 #include "text/region.h"
 
 #include <cstdlib>

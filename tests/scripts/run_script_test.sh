@@ -3,10 +3,15 @@
 # scratch directory, runs `mox -script ./NAME.qw` there with standard input
 # from /dev/null, and compares its standard error with NAME.out.
 # If NAME.args exists, its words follow the script name on the command line.
-# If NAME.status exists, it holds the expected exit status.
+# If NAME.status exists, it holds the expected exit status. MOX_ROOT is this
+# repository, so the build folder may be anywhere.
 set -u
 mox=$1; script=$2
-dir=$(dirname "$script"); name=$(basename "$script" .qw)
+dir=$(cd "$(dirname "$script")" && pwd); name=$(basename "$script" .qw)
+# The site script comes from this repository's lib/, wherever the build is.
+export MOX_ROOT
+MOX_ROOT=$(cd "$(dirname "$0")/../.." && pwd)
+unset MOX_LIBRARY
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/mox-test.XXXXXX")
 trap 'chmod -R u+w "$scratch" 2>/dev/null; rm -rf "$scratch"' EXIT
 cp "$script" "$scratch/"

@@ -2,7 +2,7 @@
 // platform/process.h).
 #include "platform/files.h"
 #include "platform/process.h"
-#include "main/messages.h"
+#include "platform/messages.h"
 
 #include <gtest/gtest.h>
 

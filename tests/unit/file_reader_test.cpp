@@ -2,7 +2,7 @@
 // the end of the data.
 #include "file/file_read.h"
 #include "file/line_reader.h"
-#include "main/messages.h"
+#include "platform/messages.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "file/file_write.h"
 #include "file/shell_cmd.h"
 #include "platform/files.h"
-#include "main/recovery.h"
+#include "text/recovery.h"
 #include "text_fixture.h"
 
 #include <gtest/gtest.h>
@@ -49,7 +49,7 @@ struct FileTest : TextTest {
         ASSERT_EQ(chdir(dir.c_str()), 0);
         Translation_Mode = 1;
         ADD_NEWLINE = 0;
-        Read_From_Disk_Question = nullptr;
+        File_Hooks.ask_yes_no = nullptr;
     }
     void TearDown() override {
         select_buffer(buf);
@@ -181,7 +181,7 @@ TEST_F(FileTest, ChangedOnDisk) {
     // "no": the buffer is only selected.
     static int asked;
     asked = 0;
-    Read_From_Disk_Question = [](const char* prompt) {
+    File_Hooks.ask_yes_no = [](const char* prompt) {
         EXPECT_STREQ(prompt, "File changed on disk.  Read From Disk");
         asked++;
         return 0;
@@ -193,7 +193,7 @@ TEST_F(FileTest, ChangedOnDisk) {
 
     // "yes": the buffer is read again and the point goes back to its line.
     spit(p, "uno\ndos\ntres\ncuatro\n");
-    Read_From_Disk_Question = [](const char*) { return 1; };
+    File_Hooks.ask_yes_no = [](const char*) { return 1; };
     select_buffer(buf);
     ASSERT_EQ(read_file("f"), 1);
     EXPECT_EQ(Max_LineNum, 5);

@@ -11,7 +11,7 @@
 #include "mini/history.h"
 #include "mini/minibuf.h"
 #include "platform/files.h"
-#include "text/buflist.h"
+#include "edit/buflist.h"
 
 #include <cstdlib>
 #include <deque>

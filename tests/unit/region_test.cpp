@@ -3,9 +3,10 @@
 #include "text_fixture.h"
 
 #include "main/stubs.h"
-#include "text/buflist.h"
+#include "edit/buflist.h"
+#include "edit/editcmds.h"
 #include "text/line.h"
-#include "text/rect.h"
+#include "edit/rect.h"
 #include "text/region.h"
 #include "text/usermark.h"
 

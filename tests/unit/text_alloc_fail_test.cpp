@@ -3,7 +3,7 @@
 // message, and leaves the text store consistent.
 #include "text_fixture.h"
 
-#include "main/recovery.h"
+#include "text/recovery.h"
 #include "text/line.h"
 
 #include <cstring>

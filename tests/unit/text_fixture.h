@@ -1,7 +1,7 @@
 // tests/unit/text_fixture.h -- a fresh buffer for each text-store test.
 #pragma once
 #include "display/window.h"
-#include "main/messages.h"
+#include "platform/messages.h"
 #include "main/startup.h"
 #include "text/buffer.h"
 #include "text/check.h"
@@ -14,6 +14,7 @@ namespace mox {
 // Makes "*scratch*" the way start-up does, once per test program.
 inline void ensure_scratch() {
     if (CBuf) return;
+    bind_layer_hooks();
     create_first_buffer();
     name_first_buffer();
     give_first_line();

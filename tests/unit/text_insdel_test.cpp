@@ -2,6 +2,8 @@
 // before/after dumps: "|" is the point, "^" the mark.
 #include "text_fixture.h"
 
+#include "edit/editcmds.h"
+
 #include "text/line.h"
 
 #include <functional>
@@ -195,14 +197,14 @@ TEST_F(TextTest, LineReachesWindowEdge) {
     if (!MWindow) window_set_buffer(CBuf);
     int width = MWindow->width;
     MWindow->width = 10;
-    struct { const char* text; int reaches; } cases[] = {
+    struct { const char* text; int reaches; } edge_cases[] = {
         {"abcdefgh|\n", 1},   // ends at column 9 = width - 1
         {"abcdefg|\n", 0},    // column 8
         {"|abcdefgh", 1},     // no newline: the end is after the last byte
         {"|", 0},             // empty line: column 1
         {"\tab|\n", 1},       // the TAB alone takes the line to column 9
     };
-    for (auto c : cases) {
+    for (auto c : edge_cases) {
         set_buffer_text(c.text);
         int point = Point;
         EXPECT_EQ(line_reaches_window_edge(), c.reaches) << c.text;

@@ -2,7 +2,7 @@
 // positioning and the mark and spot stacks.
 #include "text_fixture.h"
 
-#include "main/recovery.h"
+#include "text/recovery.h"
 #include "text/line.h"
 
 #include <algorithm>

@@ -4,9 +4,9 @@
 #include "text_fixture.h"
 
 #include "text/line.h"
-#include "text/rect.h"
+#include "edit/rect.h"
 #include "text/region.h"
-#include "text/buflist.h"
+#include "edit/buflist.h"
 #include "text/undo.h"
 
 #include <cstring>

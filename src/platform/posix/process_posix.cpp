@@ -3,9 +3,10 @@
 // process-id services.
 #include "platform/process.h"
 
-#include "main/messages.h"
+#include "platform/messages.h"
 
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -182,5 +183,29 @@ int sys_random(int seed, int n) {
 }
 
 int sys_getpid() { return (int)getpid(); }
+
+// ---- this process ---------------------------------------------------------
+
+std::string program_directory(const char* argv0) {
+    char buf[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    std::string path;
+    if (n > 0) {
+        path.assign(buf, static_cast<size_t>(n));
+    } else if (argv0 && realpath(argv0, buf)) {
+        path = buf;
+    } else {
+        return "";
+    }
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "" : path.substr(0, slash + 1);
+}
+
+int stdin_is_terminal() { return isatty(0); }
+
+void take_stdin_from_stderr() {
+    close(0);
+    dup2(2, 0);
+}
 
 } // namespace mox

@@ -1,7 +1,7 @@
 // platform/posix/signals.cpp -- signal dispositions on POSIX.
 #include "platform/signals.h"
 
-#include "main/messages.h"
+#include "platform/messages.h"
 
 #include <csignal>
 #include <cstdio>

@@ -1,14 +1,11 @@
-// text/rect.h -- rectangles: the display columns between the mark and the
+// edit/rect.h -- rectangles: the display columns between the mark and the
 // point, over the lines from the mark's line to the point's line.
 #pragma once
 
 namespace mox {
 
-struct Buffer;
-
-// " <rect>": one line per row of the last copied or killed rectangle, each
-// exactly as wide as the rectangle, without newline. Null until the first copy.
-extern Buffer* Rect_Buffer;
+// Rect_Buffer (text/region.h) holds one line per row of the last copied or
+// killed rectangle, each exactly as wide as the rectangle, without newline.
 
 int copy_rect();   // the rectangle to a new Rect_Buffer
 int kill_rect();   // copy_rect, deleting each row's bytes from the buffer

@@ -1,4 +1,4 @@
-// text/buflist.h -- the user's view of the buffer ring: switching to, killing,
+// edit/buflist.h -- the user's view of the buffer ring: switching to, killing,
 // burying and listing buffers, buffer-name completion, and the buffer
 // operations scripts call (setbuf, insbuf, delbuf, setbuf_info, replace...).
 #pragma once

@@ -1,12 +1,10 @@
-// text/rect.cpp -- rectangle operations on the display columns between the
+// edit/rect.cpp -- rectangle operations on the display columns between the
 // mark and the point.
-#include "text/rect.h"
+#include "edit/rect.h"
 
-#include "display/window.h"
-#include "main/messages.h"
+#include "platform/messages.h"
 #include "edit/editcmds.h"
 #include "edit/motion.h"
-#include "main/stubs.h"
 #include "text/buffer.h"
 #include "text/insdel.h"
 #include "text/region.h"
@@ -16,14 +14,7 @@
 
 namespace mox {
 
-Buffer* Rect_Buffer = nullptr;
 
-// End of CLine before its newline.
-static int line_end() {
-    int n = CLine->len;
-    if (n > 0 && CLine->data[n - 1] == '\n' && CBuf != Mini_Buffer) n--;
-    return n;
-}
 
 // Moves down one line for the row loops; 0 at the last line.
 static int next_row() {
@@ -114,7 +105,7 @@ int insert_rect() {
         insert_chunk(row->data, row->len);
         if (!row->next) break;
         if (CLine == CBuf->last_line) {
-            Point = line_end();
+            Point = eol_offset();
             newline();
         } else {
             next_row();
@@ -164,7 +155,7 @@ int blank_rect() {
     if (!rect_columns(c, w, last_row)) return 0;
     for (;;) {
         goto_column(c);
-        int k = line_end() - Point;
+        int k = eol_offset() - Point;
         if (k > w) k = w;
         if (k > 0) {
             delete_in_line(k);

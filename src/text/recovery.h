@@ -1,4 +1,4 @@
-// main/recovery.h -- the one non-local return: the text store throws
+// text/recovery.h -- the one non-local return: the text store throws
 // RecoveryJump after reporting an allocation failure; start-up and the main
 // loop catch it at their recovery points.
 #pragma once
@@ -7,6 +7,6 @@ namespace mox {
 
 struct RecoveryJump {};
 
-[[noreturn]] void jump_to_recovery_point(); // throws RecoveryJump
+[[noreturn]] inline void jump_to_recovery_point() { throw RecoveryJump{}; }
 
 } // namespace mox

@@ -1,10 +1,10 @@
-// text/text_intrinsics.cpp -- the table "Mox" entries of the buffer list,
+// edit/text_intrinsics.cpp -- the table "Mox" entries of the buffer list,
 // marks, regions, narrowing, rectangles and user marks, and the user-mark
 // value type (128) of the interpreter.
-#include "main/mox_intrinsics.h"
+#include "qwel/qwel.h"
 #include "text/buffer.h"
-#include "text/buflist.h"
-#include "text/rect.h"
+#include "edit/buflist.h"
+#include "edit/rect.h"
 #include "text/region.h"
 #include "text/usermark.h"
 
