@@ -76,7 +76,6 @@ void beep() {}
 void refresh_window_record() {}
 
 void restore_saved_macro_flags() {}
-void cursor_to_last_row() {}
 static const char* const Command_Names[] = {
     "backward_delete_char", "backward_delete_char_untabify", "beep", "begin_macro", "beg_of_buffer",
     "beg_of_line", "center_line", "copy_region", "delete_char_cmd", "delete_window", "digit_arg",

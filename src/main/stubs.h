@@ -56,7 +56,6 @@ void refresh_window_record(); // the typing fast path skipped an update: re-read
 // The keyboard-macro flags saved by the macro commands, put back when a
 // minibuffer read ends.
 void restore_saved_macro_flags();
-void cursor_to_last_row(); // the console's cursor to the start of the message line
 // The internal commands by name, in table order: row i's name, null past the end.
 const char* command_table_name(int i);
 int command_table_size();

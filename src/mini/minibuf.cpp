@@ -12,7 +12,9 @@
 #include "main/stubs.h"
 #include "mini/completion.h"
 #include "mini/history.h"
+#include "platform/console.h"
 #include "platform/files.h"
+#include "platform/keyboard.h"
 #include "qwel/qwel.h"
 #include "text/buffer.h"
 #include "edit/buflist.h"
@@ -228,8 +230,8 @@ char* read_from_minibuffer(const char* prompt, const char* dflt, const char* ini
     }
 
     if (Exit_Flag && !EXECUTING_MACRO && !prefix_argument_pending() && !MWindow->trashed &&
-        !input_pending(0) && !BATCH)
-        cursor_to_last_row();
+        input_count() == 0 && !BATCH)
+        console_ops->move_cursor(SCREEN_HEIGHT - 1, 0);
     exit_mini();
     Exit_Flag = 0;
     MINIBUFFER_ACTIVE = 0;
