@@ -215,7 +215,8 @@ int mini_complete() {
     int count = 0;
     bool expanded = false;
 
-    if (LAST_CHAR == ' ' && again) {
+    bool cycling = LAST_CHAR == ' ' && again;
+    if (cycling) {
         // Cycling: the next candidate, or the first one again.
         copy_text(buf, text);
         int got = More_Flag && Next_Completion(buf);
@@ -279,7 +280,8 @@ int mini_complete() {
         return 1;
     }
     set_minibuffer_text(result, strlen(result));
-    if (count == 1 && !expanded && again) message("[Sole Completion.]");
+    // Stepping through the candidates is not a sole completion.
+    if (count == 1 && !expanded && again && !cycling) message("[Sole Completion.]");
     return 1;
 }
 

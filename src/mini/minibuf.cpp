@@ -206,6 +206,7 @@ char* read_from_minibuffer(const char* prompt, const char* dflt, const char* ini
     Pending_Source source = std::move(Pending);
     Pending = Pending_Source{};
     Window* back = is_message_window(MWindow) ? nullptr : MWindow;
+    Buffer* was_current = CBuf;
     if (!activate_minibuffer()) return nullptr;
     First_Completion = source.first;
     Next_Completion = source.next;
@@ -262,6 +263,10 @@ char* read_from_minibuffer(const char* prompt, const char* dflt, const char* ini
     erase_buffer();
     Minibuffer->flags &= ~BUFFER_MODIFIED;
     deactivate_minibuffer(back);
+    // Going back through the windows selects the window's buffer; a script
+    // that asked while another buffer was current finds that buffer again.
+    if (buffer_exists(was_current) && was_current != Minibuffer && CBuf != was_current)
+        select_buffer(was_current);
     return result;
 }
 
