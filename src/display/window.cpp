@@ -3,9 +3,9 @@
 // Windows only mark rows and windows for redraw; the screen update draws.
 #include "display/window.h"
 
-#include "platform/messages.h"
-#include "main/stubs.h"
+#include "display/screen.h"
 #include "edit/buflist.h"
+#include "platform/messages.h"
 #include "text/check.h"
 #include "text/insdel.h"
 
@@ -16,8 +16,6 @@ namespace mox {
 Window* MWindow = nullptr;
 Window* Message_Window = nullptr;
 Window* Mini_Return_Window = nullptr;
-char Mini_Prompt[256] = "";
-int Mini_Prompt_Width = 0;
 int TOP_WINDOW_ROW = 2;
 
 // ---- records and the ring --------------------------------------------------
@@ -491,10 +489,6 @@ void touch_all_windows() {
     } while (MWindow != save);
     if (TOP_WINDOW_ROW != 1 && !full_update_pending) touch_screen_rows(1, 1, 0);
 }
-
-// The rows that show CLine are the screen update's business (it keeps the
-// screen-row table); until it lands a change needs no mark here.
-void touch_line(int) {}
 
 void touch_window_rows(Window* w, int all) {
     if (!w) return;

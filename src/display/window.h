@@ -30,8 +30,6 @@ extern Window* Message_Window;  // the message-line window (top = SCREEN_HEIGHT)
                                 // ring only while the minibuffer is active; null until made
 extern Window* Mini_Return_Window; // the window current before the minibuffer became
                                    // active; null while it is not active
-extern char Mini_Prompt[256];   // the minibuffer's prompt as shown before its text; "" when none
-extern int Mini_Prompt_Width;   // display columns of Mini_Prompt, added to columns in Message_Window
 extern int TOP_WINDOW_ROW;      // row of the first window: 2 with the top status line, else 1
 
 // ---- windows ---------------------------------------------------------------

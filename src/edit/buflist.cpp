@@ -145,6 +145,7 @@ void bury_buffer(const char* name) {
 
 void setbuf_info(const char* file, const char* dir, const char* name, int flags) {
     copy_bounded(CBuf->file, file, PATH_SIZE - 1);
+    CBuf->disk.known = 0;   // another file, perhaps: compare by time only
     char d[PATH_SIZE + 1];
     copy_bounded(d, dir, PATH_SIZE - 1);
     size_t n = strlen(d);
@@ -153,7 +154,7 @@ void setbuf_info(const char* file, const char* dir, const char* name, int flags)
         d[n + 1] = 0;
     }
     copy_bounded(CBuf->dir, expand_filename(d), PATH_SIZE - 1);
-    copy_bounded(CBuf->name, name, BUFFER_NAME_SIZE - 1);
+    set_buffer_name(CBuf, name);
     CBuf->flags = flags;
 }
 

@@ -2,6 +2,8 @@
 // trimming, quoting, save_buffers and the text intrinsics at the point.
 #include "edit/editcmds.h"
 
+#include "display/screen.h"
+#include "display/syntax.h"
 #include "display/window.h"
 #include "edit/buffer_hooks.h"
 #include "edit/motion.h"
@@ -9,6 +11,7 @@
 #include "platform/messages.h"
 #include "file/file_write.h"
 #include "main/stubs.h"
+#include "platform/console.h"
 #include "text/buffer.h"
 #include "text/insdel.h"
 #include "text/prompt.h"
@@ -48,14 +51,38 @@ static void compact_line(Line* l) {
     CLine = save;
 }
 
-// The typing and single-character deletion fast paths patch the screen
-// directly; they need the screen update's cached cursor column and the
-// console's cell operations. Until the display exists the ordinary path runs.
-static bool fast_path_applies() { return false; }
+// The typing and single-character deletion fast paths patch the screen row
+// directly through the console instead of leaving the work to the next
+// update. They apply only when nothing else on the screen could be affected.
+static bool fast_path_applies(int c, bool typing) {
+    if (BATCH || !MWindow || MWindow->trashed || Prefix_Argument || prefix_argument_pending()) return false;
+    if (typing ? (c < 0x21 || c > 0x7E) : (c < 0x20 || c > 0x7E)) return false;
+    if (full_update_pending || EXECUTING_MACRO || input_pending(0)) return false;
+    if (!CLine || CLine->len == 0 || MWindow->column != 1) return false;
+    if (CBuf->marks && HIGHLIGHT) return false;
+    if (what_column() >= MWindow->width - 2) return false;
+    if (memchr(CLine->data + Point, '\t', static_cast<size_t>(CLine->len - Point))) return false;
+    if (typing) {
+        if ((CBuf->flags & OVERWRITE_MODE) || (no_cell_insert && !eolp())) return false;
+    } else {
+        if (no_cell_insert || line_reaches_window_edge()) return false;
+    }
+    return fast_path_screen_ok() != 0;
+}
 
-// Typing a closing delimiter blinks its partner when the buffer's syntax table
-// says so and no key is waiting (syntax tables are not built yet).
-static void bracket_check(int) {}
+// The console's cursor onto the point's cell of the row the update recorded.
+static void cursor_to_point() {
+    int row, col;
+    cursor_position(&row, &col);
+    console_ops->move_cursor(row - 1, Current_Column - MWindow->column);
+}
+
+// Typing a closing delimiter blinks its partner when the buffer's syntax
+// table says so and no key is waiting.
+static void bracket_check(int c) {
+    const Syntax_Table* t = CBuf->syntax_table;
+    if (t && (t->classes[c & 0xFF] & SYN_CLOSE) && !input_pending(0)) blink_match();
+}
 
 // ---- typing fast paths -----------------------------------------------------
 
@@ -236,7 +263,14 @@ int delete_char_cmd() {
         error("End Of Buffer.");
         return 0;
     }
-    if (fast_path_applies()) return 0;
+    if (Point < CLine->len && fast_path_applies(CLine->data[Point], false)) {
+        bool was_clear = !(CBuf->flags & BUFFER_MODIFIED);
+        cursor_to_point();
+        delete_char_direct();
+        console_ops->delete_cell();
+        console_ops->flush();
+        return was_clear ? 1 : 0;
+    }
     int back = 0;
     if (Point == 0 && CLine->len == 1 && CLine->data[0] == '\n') back = left(1);
     del();
@@ -253,6 +287,17 @@ int backward_delete_char() {
     if (Point == 0) {
         left(1);
         return delete_char_cmd();
+    }
+    if (fast_path_applies(CLine->data[Point - 1], false)) {
+        bool was_clear = !(CBuf->flags & BUFFER_MODIFIED);
+        cursor_to_point();
+        left(1);
+        console_ops->write_char(8);
+        Current_Column--;
+        delete_char_direct();
+        console_ops->delete_cell();
+        console_ops->flush();
+        return was_clear ? 1 : 0;
     }
     left(1);
     del();
@@ -305,6 +350,25 @@ int self_insert_cmd() {
         if (WRAP_INDENTS) indent_line();
         if (CBuf->wrap_hook) call_buffer_hook(CBuf->wrap_hook);
         return 1;
+    }
+    if (fast_path_applies(ch, true)) {
+        int r = (CBuf->flags & BUFFER_MODIFIED) && LINENUMBERS < 2 ? 0 : 1;
+        bool edge = line_reaches_window_edge();
+        if (edge) r = 1;
+        cursor_to_point();
+        insert_char_direct(ch);
+        if (!eolp() || edge) {
+            console_ops->open_cell();
+            console_ops->write_char(ch);
+            console_ops->close_cell();
+            if (edge) refresh_window_record();
+        } else {
+            console_ops->write_char(ch);
+        }
+        Current_Column++;
+        console_ops->flush();
+        bracket_check(ch);
+        return r;
     }
     ins(ch);
     bracket_check(ch);

@@ -2,6 +2,7 @@
 // and the keyboard motion commands (goal column, boundary messages, paging).
 #include "edit/motion.h"
 
+#include "display/screen.h"
 #include "display/window.h"
 #include "edit/editcmds.h"
 #include "platform/messages.h"
@@ -10,6 +11,7 @@
 #include "qwel/casetab.h"
 #include "text/buffer.h"
 #include "text/insdel.h"
+#include "text/utf8.h"
 
 #include <cstring>
 
@@ -20,6 +22,7 @@ int DISPLAY_EIGHT_BIT = 0;
 int MOX_CSI = -1;
 int Current_Column = 1;
 int (*Mini_Line_Motion)(int dir) = nullptr;
+std::string Mini_Prompt;
 
 // Where the last page_up / page_down started (absolute line number and Point).
 static int Page_Line = 0;
@@ -47,6 +50,11 @@ static void build_width_table() {
     Width_Csi = MOX_CSI;
 }
 
+const unsigned char* display_width_table() {
+    byte_display_class(0);
+    return Width_Table;
+}
+
 int byte_display_class(int c) {
     if (!Width_Built || Width_Eight_Bit != DISPLAY_EIGHT_BIT || Width_Selective != SELECTIVE_DISPLAY ||
         Width_Csi != MOX_CSI)
@@ -54,28 +62,60 @@ int byte_display_class(int c) {
     return Width_Table[c & 255];
 }
 
-// The column after byte c when it starts at column col (TAB: the next stop).
-static int next_column(int c, int col) {
-    if (c == '\t' && TAB > 0) return ((col - 1) / TAB + 1) * TAB + 1;
-    return col + byte_display_class(c);
+int display_byte_class(int c) {
+    int cls = byte_display_class(c);
+    // Under UTF-8 a byte that is not part of a well-formed character is never
+    // sent to the terminal as it is.
+    if (cls == 1 && c >= 128 && UTF8_MODE) cls = c < 160 || c == 255 ? 3 : 2;
+    return cls;
 }
 
-int text_columns(const unsigned char* d, int n) {
-    int col = 1;
-    for (int i = 0; i < n; i++) {
-        int c = d[i];
-        if (SELECTIVE_DISPLAY && c == '\r') break;
-        if (byte_display_class(c) == 0) { i++; continue; }
-        col = next_column(c, col);
+// The column after the character at d[*i] when it starts at column col (TAB:
+// the next stop); *i moves onto the character's last byte (a class-0 byte is
+// shown with the byte after it, which is passed too).
+int column_after(const unsigned char* d, int* i, int len, int col) {
+    int c = d[*i];
+    if (c >= 0x80 && UTF8_MODE) {
+        uint32_t cp;
+        int w;
+        int n = utf8_char_at(d, *i, len, &cp, &w);
+        if (n) {
+            *i += n - 1;
+            return col + w;
+        }
     }
+    if (c == '\t' && TAB > 0) return ((col - 1) / TAB + 1) * TAB + 1;
+    int cls = display_byte_class(c);
+    if (cls == 0) (*i)++;
+    return col + cls;
+}
+
+int prompt_columns() {
+    const auto* d = reinterpret_cast<const unsigned char*>(Mini_Prompt.data());
+    int len = static_cast<int>(Mini_Prompt.size());
+    int col = 1;
+    for (int i = 0; i < len; i++) col = column_after(d, &i, len, col);
     return col - 1;
 }
 
 int what_column() {
     int col = 1;
-    if (CLine) col += text_columns(CLine->data, Point < CLine->len ? Point : CLine->len);
-    // The minibuffer's text starts after its prompt.
-    if (MWindow && is_message_window(MWindow)) col += Mini_Prompt_Width;
+    if (CLine) {
+        const unsigned char* d = CLine->data;
+        int end = Point < CLine->len ? Point : CLine->len;
+        const unsigned char* width = display_width_table();
+        for (int i = 0; i < end; i++) {
+            int c = d[i];
+            // Plain bytes take their width-table columns; the rest goes the long way.
+            if (c != '\t' && c != '\r' && (c < 0x80 || !UTF8_MODE) && width[c]) {
+                col += width[c];
+                continue;
+            }
+            if (SELECTIVE_DISPLAY && c == '\r') break;
+            col = column_after(d, &i, CLine->len, col);
+        }
+    }
+    if (MWindow && is_message_window(MWindow) && CBuf == Mini_Buffer) col += prompt_columns();
     Current_Column = col;
     return col;
 }
@@ -86,19 +126,15 @@ void point_to_column(int target) {
     int end = eol_offset();
     const unsigned char* d = CLine->data;
     int col = 1;
+    if (MWindow && is_message_window(MWindow) && CBuf == Mini_Buffer) col += prompt_columns();
     int i = 0;
     while (i < end) {
-        int c = d[i];
-        if (SELECTIVE_DISPLAY < 0 && c == '\r') break;
-        if (byte_display_class(c) == 0) {
-            // Shown together with the next byte: the pair takes no column of its own.
-            i += 2;
-            continue;
-        }
-        int after = next_column(c, col);
+        if (SELECTIVE_DISPLAY < 0 && d[i] == '\r') break;
+        int j = i;
+        int after = column_after(d, &j, CLine->len, col);
         if (after > target) break;
         col = after;
-        i++;
+        i = j + 1;
     }
     Point = i < end ? i : end;
 }

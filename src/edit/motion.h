@@ -2,6 +2,7 @@
 // script intrinsics; they never report errors), display columns, character
 // skipping, and the keyboard motion commands with their goal column.
 #pragma once
+#include <string>
 
 namespace mox {
 
@@ -14,6 +15,10 @@ extern int Current_Column;    // the last column what_column computed
 // Up and Down while the minibuffer reads (its answer history), set by the
 // minibuffer; dir -1 older, +1 newer.
 extern int (*Mini_Line_Motion)(int dir);
+// The prompt shown before the minibuffer's text on the message line (set by
+// the minibuffer while it reads); its width counts in that window's columns.
+extern std::string Mini_Prompt;
+int prompt_columns();
 
 // ---- display columns -------------------------------------------------------
 
@@ -21,8 +26,12 @@ extern int (*Mini_Line_Motion)(int dir);
 // class 2 for a TAB means "to the next tab stop"). The table is rebuilt when
 // the settings it was built from change.
 int byte_display_class(int c);
+int display_byte_class(int c);
+const unsigned char* display_width_table(); // the classes of all 256 bytes, up to date   // the same, but under UTF8_MODE a byte from 128 is never shown as itself
+// The column after the character at d[*i] that starts at column col; *i moves
+// onto the character's last byte.
+int column_after(const unsigned char* d, int* i, int len, int col);
 int what_column();               // display column of Point, from 1
-int text_columns(const unsigned char* d, int n); // display columns of n bytes from column 1
 void point_to_column(int col);   // Point onto the byte at that column of CLine
 int goto_column_best_try(int c); // column c, or the end of a shorter line; the column reached
 void goto_column(int c);         // column c, padding a short line with whitespace

@@ -17,24 +17,13 @@ using namespace qwel;
 
 // ---- buffers ---------------------------------------------------------------
 
-static void setbuf_intrinsic(char* name) { setbuf(name); }
-static char* whatbuf_intrinsic() { return CBuf->name; }
-static void insbuf_intrinsic(char* name) { insbuf(name); }
-static void bury_buffer_intrinsic(char* name) { bury_buffer(name); }
-static int bufferp_intrinsic(char* name) { return bufferp(name); }
-static void delbuf_intrinsic(char* name) { delbuf(name); }
-static void sw2buf_intrinsic(char* name) { sw2buf(name); }
-static void replace_intrinsic(char* old_text, char* new_text) { replace(old_text, new_text); }
+static const char* whatbuf_intrinsic() { return CBuf->name; }
 
 static void getbuf_info_intrinsic() {
     push_string(CBuf->file);
     push_string(CBuf->dir);
     push_string(CBuf->name);
     push_integer(CBuf->flags);
-}
-
-static void setbuf_info_intrinsic(char* file, char* dir, char* name, int* flags) {
-    setbuf_info(file, dir, name, *flags);
 }
 
 static void buffer_list_intrinsic() {
@@ -49,32 +38,21 @@ static void buffer_list_intrinsic() {
 }
 
 NameEntry Mox_Buffer_Intrinsics[] = {
-    QWEL_INTRINSIC("setbuf", setbuf_intrinsic, 1, VOID_TYPE),
-    QWEL_INTRINSIC("whatbuf", whatbuf_intrinsic, 0, STRING_TYPE),
-    QWEL_INTRINSIC("getbuf_info", getbuf_info_intrinsic, 0, VOID_TYPE),
-    QWEL_INTRINSIC("setbuf_info", setbuf_info_intrinsic, 4, VOID_TYPE),
-    QWEL_INTRINSIC("insbuf", insbuf_intrinsic, 1, VOID_TYPE),
-    QWEL_INTRINSIC("bury_buffer", bury_buffer_intrinsic, 1, VOID_TYPE),
-    QWEL_INTRINSIC("bufferp", bufferp_intrinsic, 1, INT_TYPE),
-    QWEL_INTRINSIC("buffer_list", buffer_list_intrinsic, 0, VOID_TYPE),
-    QWEL_INTRINSIC("delbuf", delbuf_intrinsic, 1, VOID_TYPE),
-    QWEL_INTRINSIC("sw2buf", sw2buf_intrinsic, 1, VOID_TYPE),
-    QWEL_INTRINSIC("replace", replace_intrinsic, 2, VOID_TYPE),
+    intrinsic<setbuf, VOID_TYPE>("setbuf"),
+    intrinsic<whatbuf_intrinsic>("whatbuf"),
+    intrinsic<getbuf_info_intrinsic>("getbuf_info"),
+    intrinsic<setbuf_info>("setbuf_info"),
+    intrinsic<insbuf, VOID_TYPE>("insbuf"),
+    intrinsic<bury_buffer>("bury_buffer"),
+    intrinsic<bufferp>("bufferp"),
+    intrinsic<buffer_list_intrinsic>("buffer_list"),
+    intrinsic<delbuf, VOID_TYPE>("delbuf"),
+    intrinsic<sw2buf, VOID_TYPE>("sw2buf"),
+    intrinsic<replace>("replace"),
     QWEL_END_TABLE,
 };
 
 // ---- marks, regions, narrowing, rectangles ---------------------------------
-
-static void del_region_intrinsic() { del_region(); }
-static void check_region_intrinsic(int* push) { check_region(*push); }
-static void narrow_intrinsic() { narrow(); }
-static void widen_intrinsic() { widen(); }
-static void copy_region_intrinsic(char* name) { copy_region_to_named(name); }
-static void blank_rect_intrinsic() { blank_rect(); }
-static void copy_rect_intrinsic() { copy_rect(); }
-static void insert_rect_intrinsic() { insert_rect(); }
-static void kill_rect_intrinsic() { kill_rect(); }
-static void open_rect_intrinsic() { open_rect(); }
 
 // The interpreter copies a string result; the region's copy is kept until
 // the next call so that it is freed without a copy of its own.
@@ -130,23 +108,23 @@ static char* user_mark_buffer_intrinsic() {
 }
 
 NameEntry Mox_Region_Intrinsics[] = {
-    QWEL_INTRINSIC("del_region", del_region_intrinsic, 0, VOID_TYPE),
-    QWEL_INTRINSIC("bufsubstr", bufsubstr_intrinsic, 0, STRING_TYPE),
-    QWEL_INTRINSIC("dupmark", dupmark, 0, INT_TYPE),
-    QWEL_INTRINSIC("markp", markp, 0, INT_TYPE),
-    QWEL_INTRINSIC("check_region", check_region_intrinsic, 1, VOID_TYPE),
-    QWEL_INTRINSIC("narrow", narrow_intrinsic, 0, VOID_TYPE),
-    QWEL_INTRINSIC("widen", widen_intrinsic, 0, VOID_TYPE),
-    QWEL_INTRINSIC("copy_region", copy_region_intrinsic, 1, VOID_TYPE),
-    QWEL_INTRINSIC("blank_rect", blank_rect_intrinsic, 0, VOID_TYPE),
-    QWEL_INTRINSIC("copy_rect", copy_rect_intrinsic, 0, VOID_TYPE),
-    QWEL_INTRINSIC("insert_rect", insert_rect_intrinsic, 0, VOID_TYPE),
-    QWEL_INTRINSIC("kill_rect", kill_rect_intrinsic, 0, VOID_TYPE),
-    QWEL_INTRINSIC("open_rect", open_rect_intrinsic, 0, VOID_TYPE),
-    QWEL_INTRINSIC("create_user_mark", create_user_mark_intrinsic, 0, VOID_TYPE),
-    QWEL_INTRINSIC("goto_user_mark", goto_user_mark_intrinsic, 0, VOID_TYPE),
-    QWEL_INTRINSIC("move_user_mark", move_user_mark_intrinsic, 0, VOID_TYPE),
-    QWEL_INTRINSIC("user_mark_buffer", user_mark_buffer_intrinsic, 0, STRING_TYPE),
+    intrinsic<del_region, VOID_TYPE>("del_region"),
+    intrinsic<bufsubstr_intrinsic>("bufsubstr"),
+    intrinsic<dupmark>("dupmark"),
+    intrinsic<markp>("markp"),
+    intrinsic<check_region, VOID_TYPE>("check_region"),
+    intrinsic<narrow, VOID_TYPE>("narrow"),
+    intrinsic<widen, VOID_TYPE>("widen"),
+    intrinsic<copy_region_to_named, VOID_TYPE>("copy_region"),
+    intrinsic<blank_rect, VOID_TYPE>("blank_rect"),
+    intrinsic<copy_rect, VOID_TYPE>("copy_rect"),
+    intrinsic<insert_rect, VOID_TYPE>("insert_rect"),
+    intrinsic<kill_rect, VOID_TYPE>("kill_rect"),
+    intrinsic<open_rect, VOID_TYPE>("open_rect"),
+    intrinsic<create_user_mark_intrinsic>("create_user_mark"),
+    intrinsic<goto_user_mark_intrinsic>("goto_user_mark"),
+    intrinsic<move_user_mark_intrinsic>("move_user_mark"),
+    intrinsic<user_mark_buffer_intrinsic>("user_mark_buffer"),
     QWEL_END_TABLE,
 };
 

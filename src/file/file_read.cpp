@@ -46,6 +46,12 @@ struct Last_Line_Keeper {
 };
 
 int read_stream_into_buffer(int handle) {
+    bool complete;
+    return read_stream_into_buffer(handle, &complete);
+}
+
+int read_stream_into_buffer(int handle, bool* complete) {
+    *complete = false;
     if (Error_Code) return -1;
     Line_Reader* r = make_reader(handle, STREAM_BLOCK, Translation_Mode);
     if (!r) return -1;
@@ -53,7 +59,10 @@ int read_stream_into_buffer(int handle) {
     Last_Line_Keeper keeper;
     int len;
     char* line = read_line(r, &len);
-    if (!line) return 0;
+    if (!line) {
+        *complete = !r->failed;
+        return 0;
+    }
     remake_line(len);
     memcpy(CLine->data, line, (size_t)len);
     CLine->len = len;
@@ -69,19 +78,45 @@ int read_stream_into_buffer(int handle) {
         CLine->len = len;
         n++;
     }
+    *complete = !r->failed && r->data_end && r->pos >= r->data_end;
     if (r->crlf_seen) CBuf->flags |= CRLF_FILE;
     else CBuf->flags &= ~CRLF_FILE;
     return n;
 }
 
-int read_file_into_buffer(const char* path) {
-    int h = open_file(path, 0);
-    if (h < 0) return sys_file_status(path, nullptr) == FS_MISSING ? -1 : -2;
-    int n;
-    {
-        struct Closer { int h; ~Closer() { sys_close(h); } } closer{h};
-        n = read_stream_into_buffer(h);
+// The current buffer holds only part of its file: it may not be edited or
+// saved over the file, and the user is told why.
+static void mark_read_incomplete() {
+    CBuf->read_incomplete = 1;
+    CBuf->flags |= READ_ONLY;
+    message("File not read completely: buffer is read only.");
+}
+
+// Marks the buffer when the text store's allocation failure unwinds
+// through its read.
+struct Incomplete_Read_Marker {
+    Buffer* b;
+    ~Incomplete_Read_Marker() {
+        if (std::uncaught_exceptions() && b == CBuf) mark_read_incomplete();
     }
+};
+
+int read_file_into_buffer(const char* path) {
+    int kind = sys_file_status(path, nullptr);
+    int h = kind == FS_FILE ? sys_open(path, OPEN_READ_REGULAR) : -1;
+    if (h < 0) {
+        CBuf->disk = sys_file_stamp(path);
+        return kind == FS_MISSING ? -1 : -2;
+    }
+    CBuf->disk = sys_handle_stamp(h);
+    int n;
+    bool complete;
+    {
+        Incomplete_Read_Marker marker{CBuf};
+        struct Closer { int h; ~Closer() { sys_close(h); } } closer{h};
+        n = read_stream_into_buffer(h, &complete);
+    }
+    if (!complete) mark_read_incomplete();
     // The last line of a buffer never has a newline.
     Last_Line_Keeper keeper;
     text_eob();
@@ -107,6 +142,7 @@ void select_mode_from_file() {
 // ---- visiting -------------------------------------------------------------
 
 int read_file(const char* name) {
+    if (filename_too_long(name)) { error("File name too long"); return 0; }
     char path[MAX_PATH_LEN + 1];
     snprintf(path, sizeof path, "%s", expand_filename(name));
     size_t plen = strlen(path);
@@ -128,6 +164,14 @@ int read_file(const char* name) {
         }
         select_buffer(b);
         return 1;
+    }
+
+    // A pipe, a device or a socket is never visited: reading one may block
+    // for ever or never end.
+    File_Stamp found = sys_file_stamp(path);
+    if (found.exists && !found.regular && sys_file_status(path, nullptr) != FS_DIR) {
+        error("Not a regular file.");
+        return 0;
     }
 
     Buffer* b = make_buffer();
@@ -186,6 +230,7 @@ int insert_file(const char* name) {
 
 int insert_file_cmd_with(const char* name) {
     if (CBuf->flags & READ_ONLY) { error("Buffer is read only!"); return 0; }
+    if (filename_too_long(name)) { error("File name too long"); return 0; }
     const char* path = expand_filename(name);
     size_t len = strlen(path);
     if (!name[0] || len == 0 || path[len - 1] == '/' || sys_file_status(path, nullptr) == FS_DIR) {
@@ -202,7 +247,12 @@ int filechgondsk(const char* path) {
     Buffer* b = find_file_buffer(path);
     if (!b) return 0;
     if (b->flags & FILE_CHANGED) return 1;
-    return (unsigned long)b->file_time < (unsigned long)file_mod_time(path) ? 1 : 0;
+    if (!b->disk.known) return (unsigned long)b->file_time < (unsigned long)file_mod_time(path) ? 1 : 0;
+    // A file that is gone now is not reported; one that appeared, or any
+    // other state of the file than the one read or written, is.
+    File_Stamp now = sys_file_stamp(path);
+    if (!now.exists) return 0;
+    return same_file_stamp(b->disk, now) ? 0 : 1;
 }
 
 void check_file_changed(Buffer* b) {
@@ -226,6 +276,7 @@ void check_all_files_changed() {
 // ---- file information -----------------------------------------------------
 
 int file_status(const char* name) {
+    if (strlen(name) > MAX_PATH_LEN) return FS_OTHER;   // never another, shorter name
     char copy[MAX_PATH_LEN + 1];
     snprintf(copy, sizeof copy, "%s", name);
     size_t n = strlen(copy);

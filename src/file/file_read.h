@@ -29,7 +29,12 @@ int open_file(const char* name, int mode);
 // Read every line of an open file into the current, empty buffer; the
 // number of lines, or -1. Sets the buffer's CR LF flag from what it saw.
 int read_stream_into_buffer(int handle);
+// The same; *complete tells whether the reading went on to the end of the
+// file (not stopped by a lack of memory, a read error or a pending error).
+int read_stream_into_buffer(int handle, bool* complete);
 // -1 when the path does not exist, -2 when it cannot be opened, else lines.
+// Stamps the buffer with the file it read; a read that stopped early leaves
+// the buffer read only and unable to be saved over the file.
 int read_file_into_buffer(const char* path);
 // Stamp the current buffer, enable its autosave and run mode_hook.
 void select_mode_from_file();
@@ -39,6 +44,8 @@ int find_file(const char* name);      // read_file, and show it in the window
 int insert_from_reader(Line_Reader* r);
 int insert_file(const char* name);    // lines inserted, or -1
 
+// 1 when a buffer visits the file and the file changed on disk since it was
+// read or written: another time (to the nanosecond), size, inode or device.
 int filechgondsk(const char* path);
 void check_file_changed(Buffer* b);
 void check_all_files_changed();

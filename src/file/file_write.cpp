@@ -12,6 +12,7 @@
 #include "platform/messages.h"
 #include "qwel/qwel.h"
 #include "platform/files.h"
+#include "platform/signals.h"
 #include "text/buffer.h"
 #include "text/insdel.h"
 #include "text/region.h"
@@ -33,11 +34,6 @@ int ADD_NEWLINE = 0;
 constexpr int OUT_SIZE = 64 * 1024;
 static char Out_Buf[OUT_SIZE];
 static int Out_Pos;               // bytes held, 0..OUT_SIZE
-
-// When set, write_region_file writes a copy file (autosave) whose permission
-// bits come from this file.
-static const char* Copy_Model;
-static bool Copy_Write;
 
 int write_all(int handle, const char* bytes, int n) {
     int done = 0;
@@ -61,7 +57,8 @@ static bool put_byte(int handle, char c) {
     return Out_Pos < OUT_SIZE || flush_out(handle);
 }
 
-int write_translated(int handle, const char* bytes, int n) {
+// write_translated with the translation mode given (1 text, 2 binary).
+static int translate_out(int handle, const char* bytes, int n, int mode) {
     int total = n;
     bool crlf = CBuf->flags & CRLF_FILE;
     if (CBuf->flags & REWRITE_LINE_ENDS) {
@@ -85,7 +82,7 @@ int write_translated(int handle, const char* bytes, int n) {
         n -= k;
         if (!flush_out(handle)) return -1;
     }
-    if (crlf && n > 0 && bytes[n - 1] == '\n' && Translation_Mode == 1) {
+    if (crlf && n > 0 && bytes[n - 1] == '\n' && mode == 1) {
         // Only the last byte of a call is translated: the CR goes right
         // before the line's own newline.
         memcpy(Out_Buf + Out_Pos, bytes, (size_t)(n - 1));
@@ -100,9 +97,27 @@ int write_translated(int handle, const char* bytes, int n) {
     return total;
 }
 
+int write_translated(int handle, const char* bytes, int n) {
+    return translate_out(handle, bytes, n, Translation_Mode);
+}
+
+// The settings of one write, taken from Translation_Mode, ADD_NEWLINE and
+// the buffer when the write starts.
+struct Write_Options {
+    int mode;                // 1 text, 2 binary (no CR added, never a final newline)
+    int add_newline;         // non-zero: a non-empty last line gets a newline
+    const char* copy_model;  // non-null: a copy file (autosave) with this file's permission bits
+};
+
+// The options a script's settings give a write of the current buffer.
+static Write_Options current_options() {
+    if (CBuf->flags & BINARY_FILE) return {2, 0, nullptr};
+    return {Translation_Mode, ADD_NEWLINE, nullptr};
+}
+
 // ---- region writes --------------------------------------------------------
 
-int write_region_to_handle(int handle) {
+static int write_region_with(int handle, const Write_Options& opt) {
     Out_Pos = 0;
     if (!check_region(1)) return -1;
     Line* end_line = CLine;
@@ -112,19 +127,19 @@ int write_region_to_handle(int handle) {
     int count = 0;
     for (Line* l = CLine; l != end_line && l; l = l->next) {
         int n = l->len - off;
-        if (write_translated(handle, (const char*)l->data + off, n) != n) error("Write Failed!");
+        if (translate_out(handle, (const char*)l->data + off, n, opt.mode) != n) error("Write Failed!");
         off = 0;
         if (Error_Code) break;
         count++;
     }
     if (!Error_Code && end_off != 0) {
         int n = end_off - off;
-        if (write_translated(handle, (const char*)end_line->data + off, n) != n) error("Write Failed!");
+        if (translate_out(handle, (const char*)end_line->data + off, n, opt.mode) != n) error("Write Failed!");
         count++;
     }
-    if (ADD_NEWLINE && end_line == CBuf->last_line) {
+    if (opt.add_newline && end_line == CBuf->last_line) {
         text_eob();
-        if (CLine->len > 0 && write_translated(handle, "\n", 1) != 1) error("Write Failed!");
+        if (CLine->len > 0 && translate_out(handle, "\n", 1, opt.mode) != 1) error("Write Failed!");
     }
     if (!Error_Code && Out_Pos > 0) {
         int n = Out_Pos;
@@ -132,8 +147,13 @@ int write_region_to_handle(int handle) {
     }
     Out_Pos = 0;
     pop_spot();
-    Translation_Mode = 1;
     return Error_Code ? -1 : count;
+}
+
+int write_region_to_handle(int handle) {
+    int n = write_region_with(handle, {Translation_Mode, ADD_NEWLINE, nullptr});
+    Translation_Mode = 1;
+    return n;
 }
 
 int close_file(int handle) {
@@ -144,12 +164,12 @@ int close_file(int handle) {
     return 0;
 }
 
-int write_region_file(const char* name) {
+static int write_region_file_with(const char* name, const Write_Options& opt) {
     if (!check_region(0)) return -1;
     int h;
-    if (Copy_Write) {
+    if (opt.copy_model) {
         int kind = sys_file_status(name, nullptr);
-        h = kind == FS_MISSING || kind == FS_FILE ? sys_open(name, OPEN_COPY, Copy_Model) : -1;
+        h = kind == FS_MISSING || kind == FS_FILE ? sys_open(name, OPEN_COPY, opt.copy_model) : -1;
     } else {
         h = open_file(name, 1);
     }
@@ -159,13 +179,19 @@ int write_region_file(const char* name) {
         error(msg);
         return -1;
     }
-    int n = write_region_to_handle(h);
+    int n = write_region_with(h, opt);
     if (n < 0) {
         // Nothing of a failed write reaches the file.
         sys_discard(h);
         return -1;
     }
     if (close_file(h) != 0) return -1;
+    return n;
+}
+
+int write_region_file(const char* name) {
+    int n = write_region_file_with(name, {Translation_Mode, ADD_NEWLINE, nullptr});
+    Translation_Mode = 1;
     return n;
 }
 
@@ -182,7 +208,8 @@ int write_region_to_file(const char* name) {
 int append_region_to_file(const char* name) {
     int h = open_file(name, 2);
     if (h < 0) return -1;
-    int n = write_region_to_handle(h);
+    int n = write_region_with(h, {Translation_Mode, ADD_NEWLINE, nullptr});
+    Translation_Mode = 1;
     if (close_file(h) != 0) n = -1;
     check_all_files_changed();
     return n;
@@ -205,22 +232,28 @@ static int run_hook_for_string(const char* name, const char* a, const char* b, c
 
 // ---- writing a buffer -----------------------------------------------------
 
-int write_buffer_file(const char* path) {
+// Ending signals wait while a save is under way (see platform/signals.h).
+struct Safe_Write_Scope {
+    Safe_Write_Scope() { begin_safe_write(); }
+    ~Safe_Write_Scope() { end_safe_write(); }
+};
+
+// Writes the whole visible part of CBuf to path.
+static int write_buffer_file_with(const char* path, const Write_Options& opt) {
     push_spot();
     text_bob();
     push_mark();
     Mark* top = CBuf->marks;
     text_eob();
-    int add_newline = ADD_NEWLINE;
-    if (CBuf->flags & BINARY_FILE) {
-        Translation_Mode = 2;
-        ADD_NEWLINE = 0;
-    }
-    int n = write_region_file(path);
-    ADD_NEWLINE = add_newline;
-    Translation_Mode = 1;
+    int n = write_region_file_with(path, opt);
     if (CBuf->marks == top && top) pop_mark(0);
     pop_spot();
+    return n;
+}
+
+int write_buffer_file(const char* path) {
+    int n = write_buffer_file_with(path, current_options());
+    Translation_Mode = 1;
     return n;
 }
 
@@ -228,20 +261,26 @@ int save_file_with_backup(const char* dir, const char* file) {
     if (!file || !file[0]) return -1;
     char path[2 * MAX_PATH_LEN + 2];
     snprintf(path, sizeof path, "%s%s", dir, file);
+    if (strlen(path) > MAX_PATH_LEN) { error("File name too long"); return -1; }
+
+    // A buffer that holds only part of its file never replaces it.
+    if (CBuf->read_incomplete && strcmp(dir, CBuf->dir) == 0 && strcmp(file, CBuf->file) == 0) {
+        error("File not read completely: not saved over it.");
+        return -1;
+    }
 
     char autosave[MAX_PATH_LEN + 1] = "";
     if (CBuf->flags & AUTOSAVE_FILE) {
         if (!autosave_name(dir, file, autosave)) autosave[0] = 0;
     }
 
-    int perm = 0;
-    int kind = sys_file_status(path, &perm);
+    int kind = sys_file_status(path, nullptr);
     if (kind == FS_DIR || (kind != FS_FILE && kind != FS_MISSING)) return -1;
     bool existed = kind == FS_FILE;
-    std::string attrs = existed ? read_extended_attributes(path) : std::string();
 
+    // The old text goes to the backup named by the hook; an older backup is
+    // replaced only once the new one is complete and the file is written.
     std::string backup;
-    bool backed_up = false;
     if (!(CBuf->flags & NO_BACKUP)) {
         char* name = nullptr;
         if (run_hook_for_string("make_backup_filename", dir, file, &name) && name) {
@@ -250,29 +289,38 @@ int save_file_with_backup(const char* dir, const char* file) {
         }
         // A backup name that leads to the file itself would remove the file.
         if (!backup.empty() && existed && sys_same_file(path, backup.c_str())) backup.clear();
-        if (!backup.empty()) {
-            sys_delete_file(backup.c_str());
-            backed_up = existed && sys_make_backup(path, backup.c_str()) == 0;
-        }
     }
 
+    // From here on (the hooks, scripts that an ending signal may stop, have
+    // run) the save goes to its end before such a signal ends the editor.
+    Safe_Write_Scope scope;
+    bool backed_up = false;
+    if (!backup.empty() && existed) {
+        if (sys_make_backup(path, backup.c_str()) != 0) {
+            error(format_message("Error writing backup file %s", backup.c_str()).c_str());
+            return -1;
+        }
+        backed_up = true;
+    }
+
+    // Owner, permission bits, attributes and ACL go with the new text (the
+    // safe writer sets them on the new file before it takes the name).
     int n = write_buffer_file(path);
     if (n == -1) {
-        if (backed_up) sys_drop_backup(backup.c_str());
+        if (backed_up) sys_drop_backup();
         return n;
     }
+    if (backed_up && sys_keep_backup() != 0)
+        error(format_message("Error writing backup file %s", backup.c_str()).c_str());
     if (autosave[0]) sys_delete_file(autosave);
-    if (existed) {
-        sys_chmod(path, perm);
-        write_extended_attributes(path, attrs);
-    }
     CBuf->file_time = file_mod_time(path);
+    CBuf->disk = sys_file_stamp(path);
     return n;
 }
 
 int visit_written_file(const char* dir, const char* file) {
     if (strcasecmp(file, CBuf->file) != 0 || strcmp(dir, CBuf->dir) != 0) {
-        if (!find_buffer(file)) snprintf(CBuf->name, sizeof CBuf->name, "%s", file);
+        if (!find_buffer(file)) set_buffer_name(CBuf, file);
         else uniquely_name_buffer(file);
         snprintf(CBuf->dir, sizeof CBuf->dir, "%s", dir);
         snprintf(CBuf->file, sizeof CBuf->file, "%s", file);
@@ -282,6 +330,7 @@ int visit_written_file(const char* dir, const char* file) {
 }
 
 int write_buffer(const char* name) {
+    if (filename_too_long(name)) { error("File name too long"); return 0; }
     char full[MAX_PATH_LEN + 1];
     snprintf(full, sizeof full, "%s", expand_filename(name));
     const char* part = extract_filename(full);
@@ -316,15 +365,12 @@ int autosave_name(const char* dir, const char* file, char* out) {
     if (!file || !file[0]) return 0;
     char* name = nullptr;
     int ran = run_hook_for_string("make_autosave_filename", dir, file, &name);
-    if (!ran) {
-        std::string path = std::string(dir) + "#" + file;
-        path.resize(std::min(path.size(), (size_t)MAX_PATH_LEN));
-        memcpy(out, path.c_str(), path.size() + 1);
-        return 1;
-    }
-    if (!name) return 0;
-    snprintf(out, 255, "%s", name);
+    if (ran && !name) return 0;
+    std::string made = ran ? std::string(name) : std::string(dir) + "#" + file;
     free(name);
+    // A name cut short would be another file's name.
+    if (made.size() > MAX_PATH_LEN - 1) { error("File name too long"); return 0; }
+    memcpy(out, made.c_str(), made.size() + 1);
     return 1;
 }
 
@@ -333,9 +379,7 @@ void autosave_buffer(Buffer* b) {
     b->hits = 0;
     if (b->narrow || !(b->flags & BUFFER_MODIFIED)) return;
     Buffer* old = CBuf;
-    int old_mode = Translation_Mode;
     select_buffer(b);
-    Translation_Mode = (b->flags & BINARY_FILE) ? 2 : 1;
     if (b->flags & AUTOSAVE_FILE) {
         char name[MAX_PATH_LEN + 1];
         if (autosave_name(b->dir, b->file, name)) {
@@ -345,18 +389,15 @@ void autosave_buffer(Buffer* b) {
             // permission bits, and a link planted at its name is replaced.
             char path[2 * MAX_PATH_LEN + 2];
             snprintf(path, sizeof path, "%s%s", b->dir, b->file);
-            Copy_Write = true;
-            Copy_Model = path;
-            write_buffer_file(name);
-            Copy_Write = false;
-            Copy_Model = nullptr;
-            message("autosaving...done");
+            Write_Options opt = current_options();
+            if (!(b->flags & BINARY_FILE)) opt.mode = 1;
+            opt.copy_model = path;
+            if (write_buffer_file_with(name, opt) >= 0) message("autosaving...done");
         }
     } else if (b->flags & SAVE_NO_ASK) {
         if (save_file_with_backup(b->dir, b->file) >= 0) b->flags &= ~BUFFER_MODIFIED;
     }
     select_buffer(old);
-    Translation_Mode = old_mode;
 }
 
 void autosave() { autosave_buffer(CBuf); }
@@ -367,6 +408,23 @@ void autosaveall() {
     do {
         while (b->narrow && widen_buffer(b)) {}
         if (b->file[0] && b->hits) autosave_buffer(b);
+        b = b->next;
+    } while (b != CBuf);
+}
+
+void autosave_for_exit() {
+    if (!CBuf) return;
+    Buffer* b = CBuf;
+    do {
+        while (b->narrow && widen_buffer(b)) {}
+        if (b->file[0] && (b->flags & BUFFER_MODIFIED)) {
+            // Whatever counted (or did not count) its changes, a modified
+            // buffer is kept: in its autosave file unless it saves itself.
+            int flags = b->flags;
+            if (!(flags & SAVE_NO_ASK)) b->flags |= AUTOSAVE_FILE;
+            autosave_buffer(b);
+            b->flags = (b->flags & ~AUTOSAVE_FILE) | (flags & AUTOSAVE_FILE);
+        }
         b = b->next;
     } while (b != CBuf);
 }

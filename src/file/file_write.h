@@ -33,6 +33,9 @@ int autosave_name(const char* dir, const char* file, char* out /* 256 bytes */);
 void autosave_buffer(Buffer* b);
 void autosave();
 void autosaveall();
+// The fatal exit's autosave: every modified buffer that visits a file,
+// whether or not its changes were counted.
+void autosave_for_exit();
 
 // Files.
 int delete_file(const char* name);              // 1 removed, 0 not

@@ -47,6 +47,7 @@ void close_reader(Line_Reader* r) {
 static void fill(Line_Reader* r, char* from) {
     while (from < r->buf_end) {
         int n = sys_read(r->handle, from, (int)(r->buf_end - from));
+        if (n < 0) r->failed = 1;
         if (n <= 0) { r->data_end = from; return; }
         from += n;
     }
@@ -57,7 +58,7 @@ char* read_line(Line_Reader* r, int* len) {
     if (!r->buf) {
         if (r->size <= 0) r->size = 512;
         r->buf = (char*)malloc((size_t)r->size + 1);
-        if (!r->buf) { error("Unable to malloc space."); return nullptr; }
+        if (!r->buf) { r->failed = 1; error("Unable to malloc space."); return nullptr; }
         r->buf_end = r->buf + r->size;
         r->pos = r->buf;
         fill(r, r->buf);
@@ -97,7 +98,7 @@ char* read_line(Line_Reader* r, int* len) {
         // The line is longer than the buffer: make it three times as large.
         int old = r->size;
         char* grown = old <= INT_MAX / 3 ? (char*)realloc(r->buf, (size_t)old * 3 + 1) : nullptr;
-        if (!grown) { error("Realloc Error."); return nullptr; }
+        if (!grown) { r->failed = 1; error("Realloc Error."); return nullptr; }
         r->size = old * 3;
         r->buf = grown;
         r->pos = grown;

@@ -14,6 +14,7 @@ struct Line_Reader {
     int size;        // buffer size in bytes; 0 asks for 512; grows 3x for a longer line
     int mode;        // 1 text (CR LF becomes LF), 2 binary
     int crlf_seen;   // 1 once a line ended in CR LF (text mode)
+    int failed;      // 1 when reading stopped before the end (no memory, a read error)
 };
 
 // A reader on an open handle; mode 0 takes the current Translation_Mode.
@@ -22,7 +23,8 @@ Line_Reader* make_reader(int handle, int size, int mode);
 // Open `name` for reading and make a reader on it; null on failure.
 Line_Reader* open_reader(const char* name, int size, int mode);
 // The next line (its newline included, when it has one) and its length, or
-// null at the end. The bytes stay valid until the next call.
+// null at the end, or null with `failed` set when the rest cannot be read.
+// The bytes stay valid until the next call.
 char* read_line(Line_Reader* r, int* len);
 // Close the handle and free the reader.
 void close_reader(Line_Reader* r);

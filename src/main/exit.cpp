@@ -2,6 +2,8 @@
 // the operations the fatal exit and the reporting functions reach upward.
 #include "main/exit.h"
 
+#include "display/screen.h"
+#include "display/status.h"
 #include "display/window.h"
 #include "platform/messages.h"
 #include "main/qwel_glue.h"
@@ -43,7 +45,7 @@ void bind_message_hooks() {
         .touch_window     = touch_window,
         .stop_macros      = stop_keyboard_macros,
         .show_message_now = show_message_now,
-        .autosave_all     = autosaveall,
+        .autosave_all     = autosave_for_exit,
         .restore_terminal = restore_terminal,
         .dump_state       = dump_state,
     };

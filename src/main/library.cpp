@@ -88,7 +88,8 @@ Library_File* open_library_file(const char* name) {
             std::string compiled = path + "c";
             if (file_mod_time(compiled.c_str()) > file_mod_time(path.c_str())) path = compiled;
         }
-        fp = fopen(path.c_str(), "r");
+        // A directory opens as a stream that reads nothing: it is no script.
+        fp = sys_file_status(path.c_str(), nullptr) == FS_DIR ? nullptr : fopen(path.c_str(), "r");
         if (fp) break;
         if (comma == std::string::npos) break;
         pos = comma + 1;
@@ -103,9 +104,19 @@ Library_File* open_library_file(const char* name) {
     return f;
 }
 
+// A line is text: a NUL byte in it would silently end it (and, at its
+// start, the whole script), so it is an error.
 int read_library_line(Library_File* f, char* buf, int size) {
-    if (!fgets(buf, size, f->fp)) return 0;
-    return static_cast<int>(strlen(buf));
+    int n = 0, c = 0;
+    while (n < size - 1 && c != '\n' && (c = getc(f->fp)) != EOF) {
+        if (c == 0) {
+            error("NUL byte in a script line.");
+            return 0;
+        }
+        buf[n++] = static_cast<char>(c);
+    }
+    buf[n] = 0;
+    return n;
 }
 
 void close_library_file(Library_File* f) {

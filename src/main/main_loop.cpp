@@ -1,5 +1,7 @@
 // main/main_loop.cpp -- the interactive main loop: one key sequence after
 // another, the change counter and autosave, and the screen update.
+#include "display/screen.h"
+#include "display/status.h"
 #include "display/window.h"
 #include "platform/messages.h"
 #include "main/qwel_glue.h"

@@ -12,13 +12,19 @@ extern qwel::NameEntry Mox_Text_Intrinsics[];   // point, lines, marks and spots
 extern qwel::NameEntry Mox_File_Intrinsics[];   // files, directories, processes (file/file_intrinsics.cpp)
 extern qwel::NameEntry Mox_Search_Intrinsics[]; // search and replace (edit/search_intrinsics.cpp)
 extern qwel::NameEntry Mox_Window_Intrinsics[]; // windows (display/window_intrinsics.cpp)
+extern qwel::NameEntry Mox_Display_Intrinsics[]; // screen, status, syntax and colours (display/display_intrinsics.cpp)
 extern qwel::NameEntry Mox_Program_Late_Intrinsics[]; // suspend (edit/search_intrinsics.cpp)
 extern qwel::NameEntry Mox_Edit_Intrinsics[];   // motion, editing, paragraphs, hooks (edit/edit_intrinsics.cpp)
 extern qwel::NameEntry Mox_Abbrev_Intrinsics[]; // abbreviations (abbrev/abbrev_intrinsics.cpp)
 extern qwel::NameEntry Mox_Buffer_Intrinsics[]; // the buffer list (text/text_intrinsics.cpp)
 extern qwel::NameEntry Mox_Mini_Intrinsics[];   // minibuffer and completion (mini/mini_intrinsics.cpp)
+extern qwel::NameEntry Mox_Keys_Intrinsics[];   // keymaps, dispatch, macros (keys/keys_intrinsics.cpp)
 extern qwel::NameEntry Mox_Region_Intrinsics[]; // regions, narrowing, rectangles, user marks (text/text_intrinsics.cpp)
 extern qwel::NameEntry Mox_Console_Intrinsics[]; // console and keyboard (platform/console_intrinsics.cpp)
+
+// Overwrites the "_Basic" entry of `system` in place with the editor's
+// version, which refuses in secure mode (main/mox_intrinsics_main.cpp); 1 ok.
+int restrict_system();
 
 // Registers the interpreter's user-mark type 128 (text/text_intrinsics.cpp); 1 ok.
 int register_user_mark_type();

@@ -7,6 +7,7 @@
 #include "main/library.h"
 #include "platform/messages.h"
 #include "main/mox_intrinsics.h"
+#include "mini/minibuf.h"
 #include "qwel/array.h"
 #include "qwel/regex.h"
 #include "text/buffer.h"
@@ -141,6 +142,7 @@ int init_interpreter() {
     Trace_Hook = trace_output;
     int ok = init_qwel();
     ok = ok && add_intrinsic_table_parts(Mox_Table_Parts, Mox_Table_Part_Count, "Mox");
+    ok = ok && restrict_system();
     ok = ok && make_intrinsic_array("TRANSLATE_ARRAY", Translate_Table, 'c', 1, 256, 0, 0, ARRAY_BORROWED);
     ok = ok && register_user_mark_type();
     if (!ok || Error_Code) return 0;
@@ -150,6 +152,7 @@ int init_interpreter() {
     Clear_Error_Hook = clear_error_hook;
     Assign_Hook = assign_hook;
     Regexp_Abort_Flag = &Keyboard_Quit;  // the abort key stops a long pattern match
+    init_minibuffer();                   // " <mini>" and the message-line window
     return 1;
 }
 

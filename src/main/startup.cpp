@@ -2,6 +2,8 @@
 #include "main/startup.h"
 
 #include "abbrev/abbrev.h"
+#include "display/screen.h"
+#include "display/syntax.h"
 #include "display/window.h"
 #include "edit/buflist.h"
 #include "edit/editcmds.h"
@@ -13,6 +15,7 @@
 #include "text/recovery.h"
 #include "edit/xform.h"
 #include "main/stubs.h"
+#include "keys/keymap.h"
 #include "mini/minibuf.h"
 #include "platform/files.h"
 #include "platform/process.h"
@@ -21,6 +24,7 @@
 #include "platform/signals.h"
 #include "text/buffer.h"
 #include "text/insdel.h"
+#include "text/utf8.h"
 
 #include <cstring>
 #include <cstdio>
@@ -41,6 +45,11 @@ void bind_layer_hooks() {
     bind_message_hooks();
     bind_window_hooks();
     Expand_Abbrev_Hook = expand_abbrev;
+    Display_Hooks = {
+        .macro_executing = [] { return EXECUTING_MACRO; },
+        .macro_defining  = [] { return DEFINING_MACRO; },
+        .prefix_pending  = prefix_argument_pending,
+    };
     File_Hooks = {
         .ask_yes_no          = get_yes_no,
         .kill_buffer         = [](Buffer* b) { delbuf(b->name); },
@@ -77,6 +86,7 @@ void prepare_console_step() {
 }
 
 void init_keyboard_display_syntax() {
+    init_utf8_mode();
     init_tty();
     init_display(1);
     init_default_syntax_table();
@@ -99,7 +109,6 @@ void name_first_buffer() {
 
 void init_interpreter_step() {
     if (!init_interpreter()) exit_error("Unable to initialize Qwel!");
-    init_minibuffer();
 }
 
 void select_first_mode() { select_mode_from_file(); }
@@ -180,6 +189,7 @@ void hand_arguments_to_scripts() {
 
 void create_mini_map() {
     if (!make_mini_keymap()) exit_error("main: malloc error");
+    Minibuffer->keymap = keymap_find("Mini_Map");
 }
 
 void run_or_end_batch() {

@@ -7,7 +7,8 @@
 #include "display/window.h"
 #include "edit/editcmds.h"
 #include "platform/messages.h"
-#include "main/stubs.h"
+#include "keys/commands.h"
+#include "keys/dispatch.h"
 #include "mini/minibuf.h"
 #include "platform/files.h"
 #include "qwel/qwel.h"
@@ -54,9 +55,9 @@ int first_command_name(char* text) {
 
 int next_command_name(char* text) {
     for (;;) {
-        const char* name = command_table_name(Command_Next);
+        const char* name = Command_Next < COMMAND_COUNT ? Command_Table[Command_Next].name : nullptr;
         if (!name) {
-            int r = Command_Next - command_table_size();
+            int r = Command_Next - COMMAND_COUNT;
             if (r >= Registered_Count) return 0;
             name = Registered[r]->name;
         }

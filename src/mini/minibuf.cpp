@@ -9,7 +9,9 @@
 #include "edit/motion.h"
 #include "platform/messages.h"
 #include "text/recovery.h"
-#include "main/stubs.h"
+#include "display/screen.h"
+#include "keys/dispatch.h"
+#include "keys/macro.h"
 #include "mini/completion.h"
 #include "mini/history.h"
 #include "platform/console.h"
@@ -158,8 +160,7 @@ static void deactivate_minibuffer(Window* back) {
     }
     touch_window();
     Mini_Return_Window = nullptr;
-    Mini_Prompt[0] = 0;
-    Mini_Prompt_Width = 0;
+    Mini_Prompt.clear();
     Mini_Buffer = nullptr;
 }
 
@@ -185,9 +186,8 @@ static void build_prompt(const char* prompt, const char* dflt) {
     }
     if (dflt && *dflt) p += format_message("(default: %s) ", dflt);
     // A prompt longer than the message line's 255 bytes is cut.
-    snprintf(Mini_Prompt, sizeof Mini_Prompt, "%s", p.c_str());
-    Mini_Prompt_Width =
-        text_columns(reinterpret_cast<const unsigned char*>(Mini_Prompt), static_cast<int>(strlen(Mini_Prompt)));
+    if (p.size() > 255) p.resize(255);
+    Mini_Prompt = p;
 }
 
 void set_completion_functions(int (*first)(char*), int (*next)(char*)) {
@@ -207,6 +207,7 @@ char* read_from_minibuffer(const char* prompt, const char* dflt, const char* ini
     Pending = Pending_Source{};
     Window* back = is_message_window(MWindow) ? nullptr : MWindow;
     Buffer* was_current = CBuf;
+    if (!Minibuffer || !MWindow) return nullptr; // before start-up has made them
     if (!activate_minibuffer()) return nullptr;
     First_Completion = source.first;
     Next_Completion = source.next;
@@ -236,7 +237,7 @@ char* read_from_minibuffer(const char* prompt, const char* dflt, const char* ini
     exit_mini();
     Exit_Flag = 0;
     MINIBUFFER_ACTIVE = 0;
-    restore_saved_macro_flags();
+    restore_macro_flags();
     First_Completion = nullptr;
     Next_Completion = nullptr;
 
@@ -381,12 +382,12 @@ void read_with_completion(const char* prompt, const char* dflt, const char* init
     }
 }
 
-void pop2buf_whatbuf(const char* name) {
+const char* pop2buf_whatbuf(const char* name) {
     if (strcmp(name, " <mini>") == 0) {
+        if (!Minibuffer || !MWindow) return nullptr;
         if (!Mini_Buffer) activate_minibuffer();
         else go_to_message_window();
-        qwel::push_string(Minibuffer->name);
-        return;
+        return Minibuffer->name;
     }
     // What every window shows now; a window that pop2buf makes by splitting
     // showed the buffer of the window it was split from.
@@ -398,10 +399,10 @@ void pop2buf_whatbuf(const char* name) {
     } while (w != MWindow);
     Window* split_from = Mini_Buffer && Mini_Return_Window ? Mini_Return_Window : MWindow;
     Buffer* old = split_from->buffer;
-    if (!pop2buf(name)) return;
+    if (!pop2buf(name)) return nullptr;
     for (auto& [win, buf] : before)
         if (win == MWindow) old = buf;
-    qwel::push_string(old && buffer_exists(old) ? old->name : "");
+    return old && buffer_exists(old) ? old->name : "";
 }
 
 } // namespace mox

@@ -54,6 +54,8 @@ void read_mini(const char* prompt, const char* dflt, const char* initial); // pu
 // list taken from the stack, anything else no completion.
 void read_with_completion(const char* prompt, const char* dflt, const char* initial, int type);
 void evalbuffer();                     // evaluates CBuf as Qwel, line by line
-void pop2buf_whatbuf(const char* name); // pop2buf, pushing the name the window showed before
+// pop2buf, giving the name of the buffer the window showed before (null
+// when the name is empty); " <mini>" selects the message-line window.
+const char* pop2buf_whatbuf(const char* name);
 
 } // namespace mox

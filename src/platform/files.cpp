@@ -10,12 +10,6 @@ namespace mox {
 
 // ---- helpers --------------------------------------------------------------
 
-// Append at most what fits into a 256-byte name buffer.
-static void bounded_append(std::string& s, const char* t, size_t n) {
-    size_t room = s.size() < MAX_PATH_LEN ? MAX_PATH_LEN - s.size() : 0;
-    s.append(t, n < room ? n : room);
-}
-
 // Where the last fresh absolute name begins, scanning from the end: "//"
 // starts over at its second "/", and "~/" (at the start or after a "/")
 // starts over at HOME. Returns the start of the text that follows the new
@@ -63,8 +57,8 @@ static void resolve_dots(std::string& s) {
 
 // ---- file names -----------------------------------------------------------
 
-const char* expand_filename(const char* name) {
-    static char result[MAX_PATH_LEN + 1];
+// The canonical form at its full length.
+static std::string expand_full(const char* name) {
     if (!name) name = "";
     size_t len = strnlen(name, 4096);
     std::string s;
@@ -75,22 +69,30 @@ const char* expand_filename(const char* name) {
         if (!h) h = "/";
         size_t hl = strlen(h);
         if (hl > 0 && h[hl - 1] == '/') hl--;
-        bounded_append(s, h, hl);
-        bounded_append(s, name + at, len - at);
+        s.assign(h, hl);
+        s.append(name + at, len - at);
     } else if (at >= 0) {
-        bounded_append(s, name + at, len - at);
+        s.assign(name + at, len - at);
     } else if (len > 0 && name[0] == '/') {
-        bounded_append(s, name, len);
+        s.assign(name, len);
     } else {
-        const char* cwd = get_cwd();
-        bounded_append(s, cwd, strlen(cwd));
-        bounded_append(s, name, len);
+        s = current_directory();
+        s.append(name, len);
     }
     resolve_dots(s);
-    memcpy(result, s.data(), s.size());
-    result[s.size()] = 0;
+    return s;
+}
+
+const char* expand_filename(const char* name) {
+    static char result[MAX_PATH_LEN + 1];
+    std::string s = expand_full(name);
+    size_t n = s.size() < MAX_PATH_LEN ? s.size() : MAX_PATH_LEN;
+    memcpy(result, s.data(), n);
+    result[n] = 0;
     return result;
 }
+
+int filename_too_long(const char* name) { return expand_full(name).size() > MAX_PATH_LEN; }
 
 const char* extract_filename(const char* name) {
     const char* slash = strrchr(name, '/');

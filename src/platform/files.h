@@ -6,8 +6,13 @@
 // A file opened for writing is written safely: the bytes go to a fresh
 // temporary file beside it (or, when the file must be rewritten in place, to
 // memory first) and replace the file only when sys_close() succeeds, so a
-// failed or abandoned write leaves the old file byte for byte as it was.
+// failed or abandoned write leaves the old file byte for byte as it was. A
+// rewrite in place keeps a private recovery copy of the old text in
+// $XDG_STATE_HOME/mox (~/.local/state/mox) until the new text is on disk, and
+// SIGHUP/SIGTERM wait while any such write is open (platform/signals.h).
 #pragma once
+#include "platform/file_stamp.h"
+
 #include <ctime>
 #include <string>
 
@@ -20,8 +25,12 @@ constexpr int MAX_PATH_LEN = 255;   // longest name built anywhere (plus NUL)
 // The canonical absolute form of a user-typed name: "//" restarts the name,
 // "~/" expands from HOME, a relative name is taken from the current
 // directory, and "./" and "../" components are resolved. Result in a static
-// buffer, valid until the next call; at most 255 characters.
+// buffer, valid until the next call; at most 255 characters (a longer result
+// is cut short: callers that act on the file check filename_too_long first).
 const char* expand_filename(const char* name);
+// 1 when the canonical form of `name` is longer than 255 characters, so that
+// it cannot be used without naming another file.
+int filename_too_long(const char* name);
 // The part after the last "/" (the whole name when there is none).
 const char* extract_filename(const char* name);
 // The name with one trailing "/" removed; a root "/" keeps it. Static buffer.
@@ -30,6 +39,8 @@ const char* msdos_fixup_dirspec(const char* dir);
 int IsHPFSFileSystem(const char* path);
 // The current directory with a trailing "/"; static buffer of 256 bytes.
 const char* get_cwd();
+// The same at its full length.
+std::string current_directory();
 
 // ---- directories ----------------------------------------------------------
 
@@ -57,6 +68,13 @@ enum : int {
 // when it exists (may be null).
 int sys_file_status(const char* path, int* perm);
 time_t file_mod_time(const char* name);      // 0 when the file does not exist
+
+// Stamp of the file a path leads to (links followed); known is always 1.
+File_Stamp sys_file_stamp(const char* path);
+// Stamp of an open file.
+File_Stamp sys_handle_stamp(int h);
+// 1 when the two stamps describe the same state of the same file.
+int same_file_stamp(const File_Stamp& a, const File_Stamp& b);
 // The file's user.* extended attributes as one opaque block ("" when none).
 std::string read_extended_attributes(const char* name);
 void write_extended_attributes(const char* name, const std::string& block);
@@ -69,6 +87,8 @@ enum : int {
     OPEN_APPEND = 2, // append, creating the file when missing
     OPEN_COPY = 3,   // safe write of a copy file (autosave): a link at the
                      // name is replaced, never followed
+    OPEN_READ_REGULAR = 4, // read, refusing anything but a regular file
+                           // (errno EINVAL), without blocking on a FIFO
 };
 // Open a file. OPEN_WRITE and OPEN_COPY start a safe write (see the top of
 // this file). A file created anew gets mode 0666 masked by the umask, or,
@@ -87,14 +107,20 @@ int sys_same_file(const char* a, const char* b);  // 1 when both names lead to o
 int sys_rename(const char* from, const char* to); // 0 on success
 int sys_chmod(const char* name, int perm);        // 0 on success
 
-// Keep the current contents of `path` under the name `backup` before `path`
-// is rewritten. A plain file gets a second name (the new text then replaces
-// it under `path` only); a symbolic link or a file with several names is
-// copied, so the link and the other names stay. The backup is created
-// exclusively, never through a link planted at its name, with permission
-// bits no wider than the file's. 0 on success, -1 when no backup was made.
+// Prepare a backup of the current contents of `path` before `path` is
+// rewritten: a complete new backup is made beside `backup` under a temporary
+// name, and replaces any older backup only when sys_keep_backup() is called
+// after the write succeeded. A plain file that the write will replace by a
+// new file gets a second name (the new text then replaces it under `path`
+// only); a file that will be rewritten in place (several names, a directory
+// we may not write, an owner we cannot give a new file...) or a symbolic link
+// is copied. The backup is created exclusively, never through a link planted
+// at its name, with permission bits no wider than the file's. 0 on success,
+// -1 when no backup could be made (nothing is left behind).
 int sys_make_backup(const char* path, const char* backup);
-// Undo sys_make_backup after a failed write (the file itself is intact).
-void sys_drop_backup(const char* backup);
+// Put the prepared backup in place under its name; 0, or -1 (it is dropped).
+int sys_keep_backup();
+// Drop the prepared backup after a failed write; an older backup stays.
+void sys_drop_backup();
 
 } // namespace mox

@@ -452,13 +452,13 @@ static void array_sort_intrinsic() {
 // ---- the table ---------------------------------------------------------------------------
 
 NameEntry Array_Intrinsics[] = {
-    QWEL_INTRINSIC("create_array", create_array_intrinsic, 0, VOID_TYPE),
-    QWEL_INTRINSIC("aget", aget_intrinsic, 0, VOID_TYPE),
-    QWEL_INTRINSIC("aput", aput_intrinsic, 0, VOID_TYPE),
-    QWEL_INTRINSIC("array_sort", array_sort_intrinsic, 0, VOID_TYPE),
-    QWEL_INTRINSIC("init_char_array", init_char_array_intrinsic, 0, VOID_TYPE),
-    QWEL_INTRINSIC("copy_array", copy_array_intrinsic, 0, VOID_TYPE),
-    QWEL_INTRINSIC("array_info", array_info_intrinsic, 0, VOID_TYPE),
+    intrinsic<create_array_intrinsic>("create_array"),
+    intrinsic<aget_intrinsic>("aget"),
+    intrinsic<aput_intrinsic>("aput"),
+    intrinsic<array_sort_intrinsic>("array_sort"),
+    intrinsic<init_char_array_intrinsic>("init_char_array"),
+    intrinsic<copy_array_intrinsic>("copy_array"),
+    intrinsic<array_info_intrinsic>("array_info"),
     QWEL_END_TABLE,
 };
 

@@ -408,16 +408,12 @@ const char* extract_element(const char* list, int n, int delim) {
     return Element_Buffer;
 }
 
-static char* extract_element_intrinsic(char* list, int* n, int* delim) {
-    return (char*)extract_element(list, *n, *delim);
-}
-
-static int is_list_element_intrinsic(char* list, char* elem, int* delim) {
+static int is_list_element_intrinsic(const char* list, const char* elem, int delim) {
     size_t want = strlen(elem);
     const char* p = list;
     for (int pos = 1;; pos++) {
         const char* e = p;
-        while (*e && (unsigned char)*e != (unsigned char)*delim) e++;
+        while (*e && (unsigned char)*e != (unsigned char)delim) e++;
         if ((size_t)(e - p) == want && memcmp(p, elem, want) == 0) return pos;
         if (*e == 0) return 0;
         p = e + 1;
@@ -429,7 +425,7 @@ static int is_list_element_intrinsic(char* list, char* elem, int* delim) {
 Regexp String_Match_Regexp;
 static bool String_Match_Compiled = false;
 
-static int string_match_intrinsic(char* s, char* pattern, int* pos) {
+static int string_match_intrinsic(const char* s, const char* pattern, int pos) {
     Regexp& r = String_Match_Regexp;
     unsigned char code[REGEXP_CODE_SIZE];  // lives only during this call
     r.pattern = pattern;
@@ -446,7 +442,7 @@ static int string_match_intrinsic(char* s, char* pattern, int* pos) {
         return 0;
     }
     String_Match_Compiled = true;
-    int p = *pos - 1;
+    int p = pos - 1;
     int total = (int)strlen(s);
     const char* m = nullptr;
     if (p < 0 || p >= total) {
@@ -461,14 +457,14 @@ static int string_match_intrinsic(char* s, char* pattern, int* pos) {
     return (int)(m - (s + p)) + 1;
 }
 
-static int string_match_nth_intrinsic(int* n) {
+static int string_match_nth_intrinsic(int n) {
     Regexp& r = String_Match_Regexp;
-    if (*n < 0 || *n > 9 || !String_Match_Compiled || r.begin[*n] < 0) {
+    if (n < 0 || n > 9 || !String_Match_Compiled || r.begin[n] < 0) {
         set_error(INVALID_PARAMETER);
         return 0;
     }
-    push_integer(r.offset + r.begin[*n]);
-    return r.length[*n];
+    push_integer(r.offset + r.begin[n]);
+    return r.length[n];
 }
 
 // ---- print_stack, qwapropos, define_case ---------------------------------------------------
@@ -522,46 +518,44 @@ static void qwapropos_intrinsic(char* part) {
     push_integer(count);
 }
 
-static void define_case_intrinsic(int* upper, int* lower) { define_case(*upper, *lower); }
-
 // ---- the table -------------------------------------------------------------------------
 
 NameEntry Basic_Intrinsics[] = {
-    QWEL_INTRINSIC("pop", pop_intrinsic, 0, VOID_TYPE),
-    QWEL_INTRINSIC("dup", dup_intrinsic, 0, VOID_TYPE),
-    QWEL_INTRINSIC("case", case_intrinsic, 0, VOID_TYPE),
-    QWEL_INTRINSIC("strcat", strcat_intrinsic, 0, VOID_TYPE),
-    QWEL_INTRINSIC("strlen", strlen_intrinsic, 0, VOID_TYPE),
-    QWEL_INTRINSIC("strcmp", strcmp_intrinsic, 0, VOID_TYPE),
-    QWEL_INTRINSIC("strncmp", strncmp_intrinsic, 0, VOID_TYPE),
-    QWEL_INTRINSIC("strup", strup_intrinsic, 0, VOID_TYPE),
-    QWEL_INTRINSIC("strlow", strlow_intrinsic, 0, VOID_TYPE),
-    QWEL_INTRINSIC("strtrim", strtrim_intrinsic, 0, VOID_TYPE),
-    QWEL_INTRINSIC("strcompress", strcompress_intrinsic, 0, VOID_TYPE),
-    QWEL_INTRINSIC("str_replace", str_replace_intrinsic, 0, VOID_TYPE),
-    QWEL_INTRINSIC("str_quote_string", str_quote_string_intrinsic, 0, VOID_TYPE),
-    QWEL_INTRINSIC("str_uncomment_string", str_uncomment_string_intrinsic, 3, VOID_TYPE),
-    QWEL_INTRINSIC("is_substr", is_substr_intrinsic, 0, VOID_TYPE),
-    QWEL_INTRINSIC("substr", substr_intrinsic, 0, VOID_TYPE),
-    QWEL_INTRINSIC("strsub", strsub_intrinsic, 0, VOID_TYPE),
-    QWEL_INTRINSIC("string", string_intrinsic, 0, VOID_TYPE),
-    QWEL_INTRINSIC("integer", integer_intrinsic, 0, VOID_TYPE),
-    QWEL_INTRINSIC("int", int_intrinsic, 0, VOID_TYPE),
-    QWEL_INTRINSIC("char", char_intrinsic, 0, VOID_TYPE),
-    QWEL_INTRINSIC("isdigit", isdigit_intrinsic, 1, INT_TYPE),
-    QWEL_INTRINSIC("set_float_format", set_float_format_intrinsic, 1, VOID_TYPE),
-    QWEL_INTRINSIC("getenv", getenv_intrinsic, 1, VOID_TYPE),
-    QWEL_INTRINSIC("putenv", putenv_intrinsic, 0, VOID_TYPE),
-    QWEL_INTRINSIC("system", system_intrinsic, 1, INT_TYPE),
-    QWEL_INTRINSIC("Sprintf", sprintf_intrinsic, 0, VOID_TYPE),
-    QWEL_INTRINSIC("make_printable_string", make_printable_string_intrinsic, 1, VOID_TYPE),
-    QWEL_INTRINSIC("extract_element", extract_element_intrinsic, 3, STRING_TYPE),
-    QWEL_INTRINSIC("is_list_element", is_list_element_intrinsic, 3, INT_TYPE),
-    QWEL_INTRINSIC("string_match", string_match_intrinsic, 3, INT_TYPE),
-    QWEL_INTRINSIC("string_match_nth", string_match_nth_intrinsic, 1, INT_TYPE),
-    QWEL_INTRINSIC("print_stack", print_stack_intrinsic, 0, VOID_TYPE),
-    QWEL_INTRINSIC("qwapropos", qwapropos_intrinsic, 1, VOID_TYPE),
-    QWEL_INTRINSIC("define_case", define_case_intrinsic, 2, VOID_TYPE),
+    intrinsic<pop_intrinsic>("pop"),
+    intrinsic<dup_intrinsic>("dup"),
+    intrinsic<case_intrinsic>("case"),
+    intrinsic<strcat_intrinsic>("strcat"),
+    intrinsic<strlen_intrinsic>("strlen"),
+    intrinsic<strcmp_intrinsic>("strcmp"),
+    intrinsic<strncmp_intrinsic>("strncmp"),
+    intrinsic<strup_intrinsic>("strup"),
+    intrinsic<strlow_intrinsic>("strlow"),
+    intrinsic<strtrim_intrinsic>("strtrim"),
+    intrinsic<strcompress_intrinsic>("strcompress"),
+    intrinsic<str_replace_intrinsic>("str_replace"),
+    intrinsic<str_quote_string_intrinsic>("str_quote_string"),
+    intrinsic<str_uncomment_string_intrinsic>("str_uncomment_string"),
+    intrinsic<is_substr_intrinsic>("is_substr"),
+    intrinsic<substr_intrinsic>("substr"),
+    intrinsic<strsub_intrinsic>("strsub"),
+    intrinsic<string_intrinsic>("string"),
+    intrinsic<integer_intrinsic>("integer"),
+    intrinsic<int_intrinsic>("int"),
+    intrinsic<char_intrinsic>("char"),
+    intrinsic<isdigit_intrinsic>("isdigit"),
+    intrinsic<set_float_format_intrinsic>("set_float_format"),
+    intrinsic<getenv_intrinsic>("getenv"),
+    intrinsic<putenv_intrinsic>("putenv"),
+    intrinsic<system_intrinsic>("system"),
+    intrinsic<sprintf_intrinsic>("Sprintf"),
+    intrinsic<make_printable_string_intrinsic>("make_printable_string"),
+    intrinsic<extract_element>("extract_element"),
+    intrinsic<is_list_element_intrinsic>("is_list_element"),
+    intrinsic<string_match_intrinsic>("string_match"),
+    intrinsic<string_match_nth_intrinsic>("string_match_nth"),
+    intrinsic<print_stack_intrinsic>("print_stack"),
+    intrinsic<qwapropos_intrinsic>("qwapropos"),
+    intrinsic<define_case>("define_case"),
     QWEL_END_TABLE,
 };
 

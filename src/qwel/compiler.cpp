@@ -202,17 +202,17 @@ static void fuse_last() {
         fused.value.pair.a = (p1 - 1)->value.i;
         fused.value.pair.b = p1->value.i;
         drop = 2;
-    } else if (p1 && last->main_type == C_ASSIGN && last->sub_type >= 0x21 && last->sub_type <= 0x23 &&
+    } else if (p1 && last->main_type == C_ASSIGN && last->sub_type >= SET_LOCAL && last->sub_type <= SUB_LOCAL &&
                (plain_local(p1) || int_literal(p1))) {
         fused.main_type = plain_local(p1) ? C_LOCAL_TO_LOCAL : C_LIT_TO_LOCAL;
         fused.sub_type = last->sub_type;
         fused.value.pair.a = p1->value.i;
         fused.value.pair.b = last->value.i;
         drop = 1;
-    } else if (last->main_type == C_ASSIGN && (last->sub_type == 0x24 || last->sub_type == 0x25)) {
+    } else if (last->main_type == C_ASSIGN && (last->sub_type == INC_LOCAL || last->sub_type == DEC_LOCAL)) {
         // x++ and x-- on a local: the same as x += 1 and x -= 1
         fused.main_type = C_LIT_TO_LOCAL;
-        fused.sub_type = last->sub_type == 0x24 ? 0x22 : 0x23;
+        fused.sub_type = last->sub_type == INC_LOCAL ? ADD_LOCAL : SUB_LOCAL;
         fused.value.pair.a = 1;
         fused.value.pair.b = last->value.i;
         drop = 0;
@@ -237,7 +237,7 @@ static void mark_append_in_place(int code, void* target) {
     if (Cur.pos < 3) return;
     CodeEntry* call = Cur.start + Cur.pos - 1;
     if (call->main_type != C_INTRINSIC || strcmp(call->value.n->name, "strcat") != 0) return;
-    bool local = code == 0x21;
+    bool local = code == SET_LOCAL;
     int need = 0;
     for (CodeEntry* e = call - 1; e >= Cur.start; e--) {
         bool pushes_target = local ? (e->main_type == C_LOCAL && e->value.i == (int32_t)(intptr_t)target)
@@ -373,11 +373,11 @@ static void compile_name_entry(NameEntry* e) {
 static bool compile_assignment(const char* tok) {
     int op;
     const char* name;
-    if (tok[0] == '=') { op = 0; name = tok + 1; }
-    else if (tok[0] == '+' && tok[1] == '=') { op = 1; name = tok + 2; }
-    else if (tok[0] == '-' && tok[1] == '=') { op = 2; name = tok + 2; }
-    else if (tok[0] == '+' && tok[1] == '+') { op = 3; name = tok + 2; }
-    else if (tok[0] == '-' && tok[1] == '-') { op = 4; name = tok + 2; }
+    if (tok[0] == '=') { op = A_SET; name = tok + 1; }
+    else if (tok[0] == '+' && tok[1] == '=') { op = A_ADD; name = tok + 2; }
+    else if (tok[0] == '-' && tok[1] == '=') { op = A_SUB; name = tok + 2; }
+    else if (tok[0] == '+' && tok[1] == '+') { op = A_INC; name = tok + 2; }
+    else if (tok[0] == '-' && tok[1] == '-') { op = A_DEC; name = tok + 2; }
     else return false;
     if (!*name) return false;
     NameEntry* e = lookup_defined(name);
@@ -390,11 +390,11 @@ static bool compile_assignment(const char* tok) {
         return true;
     case RW_VARIABLE_KIND:
         if (e->arg_type == STRING_TYPE) { Error_Code = READ_ONLY_ERROR; return true; }
-        code = 0x2B + op;
+        code = ASSIGN_INTRINSIC + op;
         break;
-    case GLOBAL_KIND: code = 0x26 + op; break;
+    case GLOBAL_KIND: code = ASSIGN_GLOBAL + op; break;
     case LOCAL_KIND:
-        code = 0x21 + op;
+        code = ASSIGN_LOCAL + op;
         target = e->address;
         break;
     default:
@@ -727,8 +727,8 @@ std::string dump_code(const CodeEntry* b) {
         case C_ASSIGN: {
             static const char* const ops[] = {"=", "+=", "-=", "++", "--"};
             int code = e->sub_type;
-            int base = code < 0x26 ? 0x21 : code < 0x2B ? 0x26 : 0x2B;
-            if (base == 0x21) snprintf(buf, sizeof buf, "%s$%d", ops[code - base], e->value.i);
+            int base = code < ASSIGN_GLOBAL ? ASSIGN_LOCAL : code < ASSIGN_INTRINSIC ? ASSIGN_GLOBAL : ASSIGN_INTRINSIC;
+            if (base == ASSIGN_LOCAL) snprintf(buf, sizeof buf, "%s$%d", ops[code - base], e->value.i);
             else snprintf(buf, sizeof buf, "%s%s", ops[code - base], e->value.n->name);
             word(buf);
             break;
@@ -751,7 +751,7 @@ std::string dump_code(const CodeEntry* b) {
         case C_LOCAL_TO_LOCAL: case C_LIT_TO_LOCAL: {
             static const char* const ops[] = {"=", "+=", "-="};
             snprintf(buf, sizeof buf, e->main_type == C_LOCAL_TO_LOCAL ? "[$%d %s$%d]" : "[%d %s$%d]",
-                     e->value.pair.a, ops[e->sub_type - 0x21], e->value.pair.b);
+                     e->value.pair.a, ops[e->sub_type - ASSIGN_LOCAL], e->value.pair.b);
             word(buf);
             break;
         }

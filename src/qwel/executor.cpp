@@ -262,14 +262,14 @@ static void push_intrinsic_variable(NameEntry* n) {
     }
 }
 
-// Applies "=", "+=", "-=", "++" or "--" (op 0..4) to an integer.
+// Applies an assignment operation (AssignOp) to an integer.
 static bool integer_update(int op, int32_t* v) {
     int d;
     switch (op) {
-    case 1: if (pop_integer(&d)) return false; *v = wrap_add(*v, d); return true;
-    case 2: if (pop_integer(&d)) return false; *v = wrap_sub(*v, d); return true;
-    case 3: *v = wrap_add(*v, 1); return true;
-    case 4: *v = wrap_sub(*v, 1); return true;
+    case A_ADD: if (pop_integer(&d)) return false; *v = wrap_add(*v, d); return true;
+    case A_SUB: if (pop_integer(&d)) return false; *v = wrap_sub(*v, d); return true;
+    case A_INC: *v = wrap_add(*v, 1); return true;
+    case A_DEC: *v = wrap_sub(*v, 1); return true;
     default: if (pop_integer(&d)) return false; *v = d; return true;
     }
 }
@@ -277,20 +277,20 @@ static bool integer_update(int op, int32_t* v) {
 void assign(int code, CodeEntry* target) {
     Object* var;
     int op;
-    if (code < 0x26) {
+    if (code < ASSIGN_GLOBAL) {
         var = Frame_Pointer - target->value.i;
-        op = code - 0x21;
-    } else if (code < 0x2B) {
+        op = code - ASSIGN_LOCAL;
+    } else if (code < ASSIGN_INTRINSIC) {
         var = (Object*)target->value.n->address;
-        op = code - 0x26;
+        op = code - ASSIGN_GLOBAL;
     } else {
         NameEntry* n = target->value.n;
-        op = code - 0x2B;
+        op = code - ASSIGN_INTRINSIC;
         if (n->arg_type == INT_TYPE) {
             integer_update(op, (int32_t*)n->address);
         } else if (n->arg_type == INT_PTR_TYPE) {
             integer_update(op, *(int32_t**)n->address);
-        } else if (n->arg_type == FLOAT_TYPE && op == 0) {
+        } else if (n->arg_type == FLOAT_TYPE && op == A_SET) {
             double f;
             pop_float(&f, nullptr, nullptr);
             if (!err()) *(double*)n->address = f;
@@ -301,12 +301,12 @@ void assign(int code, CodeEntry* target) {
         if (Assign_Hook) Assign_Hook(n);
         return;
     }
-    if (op == 0) {
+    if (op == A_SET) {
         free_object(var);
         pop_object(var);
         return;
     }
-    if (var->main_type == UNSET_OBJECT || var->data_type != INT_TYPE) {
+    if (!is_set_integer(var)) {
         set_error(TYPE_MISMATCH);
         return;
     }
@@ -330,7 +330,38 @@ static R invoke(void* fn, int n, P* a) {
     }
 }
 
+namespace typed {
+
+bool take_arguments(Object* args, int n) {
+    if (Stack_Pointer - Stack >= n) {
+        Stack_Pointer -= n;
+        memcpy((void*)args, (const void*)Stack_Pointer, sizeof(Object) * (size_t)n);
+        return true;
+    }
+    while (Stack_Pointer > Stack) free_object(--Stack_Pointer);
+    set_error(STACK_UNDERFLOW);
+    return false;
+}
+
+void release_arguments(Object* args, int n) {
+    for (int i = 0; i < n; i++)
+        if (args[i].main_type == OWNED_OBJECT && args[i].data_type >= STRING_TYPE) free_object(&args[i]);
+}
+
+void push_result(int v) { push_integer(v); }
+void push_result(double v) { push_float(v); }
+void push_result(const char* s) {
+    if (s) push_string(s);
+    else set_error(INTRINSIC_ERROR);
+}
+
+}  // namespace typed
+
 int call_intrinsic(NameEntry* e) {
+    if (e->call) {
+        e->call();
+        return 0;
+    }
     int n = e->arg_type >> 4, result = e->arg_type & 15;
     if (n > 7) {
         qwel_error("Function requires too many parameters");
@@ -487,13 +518,13 @@ static inline int run_block(CodeEntry* b) {
             v = e->value.pair.a;
         } else {
             Object* src = Frame_Pointer - e->value.pair.a;
-            if (src->data_type != INT_TYPE || src->main_type == UNSET_OBJECT) break;
+            if (!is_set_integer(src)) break;
             v = src->value.i;
         }
-        if (dst->data_type != INT_TYPE || dst->main_type == UNSET_OBJECT) break;
+        if (!is_set_integer(dst)) break;
         switch (e->sub_type) {
-        case 0x22: dst->value.i = wrap_add(dst->value.i, v); break;
-        case 0x23: dst->value.i = wrap_sub(dst->value.i, v); break;
+        case ADD_LOCAL: dst->value.i = wrap_add(dst->value.i, v); break;
+        case SUB_LOCAL: dst->value.i = wrap_sub(dst->value.i, v); break;
         default: goto rest;   // "=" keeps its object kind rules in run_entries
         }
     }
@@ -505,17 +536,17 @@ rest:
 // local) to an integer local is done here; false (nothing done) otherwise.
 static inline bool simple_step(CodeEntry* b) {
     if ((b[0].main_type != C_LIT_TO_LOCAL && b[0].main_type != C_LOCAL_TO_LOCAL) ||
-        b[1].main_type != C_END || b[0].sub_type == 0x21)
+        b[1].main_type != C_END || b[0].sub_type == SET_LOCAL)
         return false;
     Object* dst = Frame_Pointer - b[0].value.pair.b;
-    if (dst->data_type != INT_TYPE || dst->main_type == UNSET_OBJECT) return false;
+    if (!is_set_integer(dst)) return false;
     int32_t v = b[0].value.pair.a;
     if (b[0].main_type == C_LOCAL_TO_LOCAL) {
         Object* src = Frame_Pointer - v;
-        if (src->data_type != INT_TYPE || src->main_type == UNSET_OBJECT) return false;
+        if (!is_set_integer(src)) return false;
         v = src->value.i;
     }
-    dst->value.i = b[0].sub_type == 0x22 ? wrap_add(dst->value.i, v) : wrap_sub(dst->value.i, v);
+    dst->value.i = b[0].sub_type == ADD_LOCAL ? wrap_add(dst->value.i, v) : wrap_sub(dst->value.i, v);
     return true;
 }
 
@@ -526,11 +557,11 @@ static inline bool quick_condition(CodeEntry* b, int* v) {
         b[1].main_type != C_END || b[0].sub_type < OP_EQ || b[0].sub_type > OP_LE)
         return false;
     Object* a = Frame_Pointer - b[0].value.pair.a;
-    if (a->data_type != INT_TYPE || a->main_type == UNSET_OBJECT) return false;
+    if (!is_set_integer(a)) return false;
     int32_t bv = b[0].value.pair.b;
     if (b[0].main_type == C_LOCAL_LOCAL_OP) {
         Object* o = Frame_Pointer - bv;
-        if (o->data_type != INT_TYPE || o->main_type == UNSET_OBJECT) return false;
+        if (!is_set_integer(o)) return false;
         bv = o->value.i;
     }
     int32_t r;
@@ -684,7 +715,7 @@ static int run_entries(CodeEntry* /*block*/, CodeEntry* start) {
                 goto finished;
             case C_LOCAL: {
                 Object* v = Frame_Pointer - e->value.i;
-                if (v->data_type == INT_TYPE && v->main_type != UNSET_OBJECT &&
+                if (is_set_integer(v) &&
                     Stack_Pointer < Stack + STACK_SIZE) {
                     *Stack_Pointer++ = *v;
                 } else if ((e->sub_type & TAKE_VALUE) && v->main_type == OWNED_OBJECT &&
@@ -749,20 +780,19 @@ static int run_entries(CodeEntry* /*block*/, CodeEntry* start) {
                 call_function(e->value.n);
                 break;
             case C_ASSIGN:
-                if (e->sub_type == 0x21 && Stack_Pointer > Stack) {   // a local takes a value
+                if (e->sub_type == SET_LOCAL && Stack_Pointer > Stack) {   // a local takes a value
                     Object* var = Frame_Pointer - e->value.i;
                     if (var->main_type == OWNED_OBJECT && var->data_type >= STRING_TYPE) free_object(var);
                     *var = *--Stack_Pointer;
-                } else if (e->sub_type >= 0x22 && e->sub_type <= 0x25 &&
-                           (Frame_Pointer - e->value.i)->data_type == INT_TYPE &&
-                           (Frame_Pointer - e->value.i)->main_type != UNSET_OBJECT &&
-                           (e->sub_type >= 0x24 || (Stack_Pointer > Stack && Stack_Pointer[-1].data_type == INT_TYPE))) {
+                } else if (e->sub_type >= ADD_LOCAL && e->sub_type <= DEC_LOCAL &&
+                           is_set_integer(Frame_Pointer - e->value.i) &&
+                           (e->sub_type >= INC_LOCAL || (Stack_Pointer > Stack && Stack_Pointer[-1].data_type == INT_TYPE))) {
                     // +=, -=, ++, -- on an integer local
                     Object* var = Frame_Pointer - e->value.i;
                     switch (e->sub_type) {
-                    case 0x22: var->value.i = wrap_add(var->value.i, (--Stack_Pointer)->value.i); break;
-                    case 0x23: var->value.i = wrap_sub(var->value.i, (--Stack_Pointer)->value.i); break;
-                    case 0x24: var->value.i = wrap_add(var->value.i, 1); break;
+                    case ADD_LOCAL: var->value.i = wrap_add(var->value.i, (--Stack_Pointer)->value.i); break;
+                    case SUB_LOCAL: var->value.i = wrap_sub(var->value.i, (--Stack_Pointer)->value.i); break;
+                    case INC_LOCAL: var->value.i = wrap_add(var->value.i, 1); break;
                     default: var->value.i = wrap_sub(var->value.i, 1); break;
                     }
                 } else {
@@ -895,13 +925,13 @@ static int run_entries(CodeEntry* /*block*/, CodeEntry* start) {
             case C_LOCAL_LOCAL_OP: {
                 Object* a = Frame_Pointer - e->value.pair.a;
                 int32_t bv;
-                bool fast = a->data_type == INT_TYPE && a->main_type != UNSET_OBJECT &&
+                bool fast = is_set_integer(a) &&
                             Stack_Pointer < Stack + STACK_SIZE;
                 if (e->main_type == C_LOCAL_LIT_OP) {
                     bv = e->value.pair.b;
                 } else {
                     Object* b = Frame_Pointer - e->value.pair.b;
-                    fast = fast && b->data_type == INT_TYPE && b->main_type != UNSET_OBJECT;
+                    fast = fast && is_set_integer(b);
                     bv = b->value.i;
                 }
                 if (fast) {
@@ -929,7 +959,7 @@ static int run_entries(CodeEntry* /*block*/, CodeEntry* start) {
             case C_LOCAL_TO_LOCAL:
             case C_LIT_TO_LOCAL: {
                 Object* dst = Frame_Pointer - e->value.pair.b;
-                int op = e->sub_type - 0x21;
+                int op = e->sub_type - ASSIGN_LOCAL;
                 int32_t v;
                 bool is_int;
                 if (e->main_type == C_LIT_TO_LOCAL) {
@@ -937,19 +967,19 @@ static int run_entries(CodeEntry* /*block*/, CodeEntry* start) {
                     is_int = true;
                 } else {
                     Object* src = Frame_Pointer - e->value.pair.a;
-                    is_int = src->data_type == INT_TYPE && src->main_type != UNSET_OBJECT;
+                    is_int = is_set_integer(src);
                     v = src->value.i;
                 }
                 if (is_int) {
-                    if (op == 0) {
+                    if (op == A_SET) {
                         if (dst->main_type == OWNED_OBJECT && dst->data_type >= STRING_TYPE) free_object(dst);
                         dst->main_type = e->main_type == C_LIT_TO_LOCAL ? LITERAL_OBJECT : OWNED_OBJECT;
                         dst->data_type = INT_TYPE;
                         dst->value.i = v;
                         break;
                     }
-                    if (dst->main_type != UNSET_OBJECT && dst->data_type == INT_TYPE) {
-                        dst->value.i = op == 1 ? wrap_add(dst->value.i, v) : wrap_sub(dst->value.i, v);
+                    if (is_set_integer(dst)) {
+                        dst->value.i = op == A_ADD ? wrap_add(dst->value.i, v) : wrap_sub(dst->value.i, v);
                         break;
                     }
                 }

@@ -44,6 +44,15 @@ struct CodeEntry {
     } value;
 };
 
+// Assignment codes (sub_type of C_ASSIGN and of the fused stores): the
+// target's base plus the operation.
+enum AssignOp { A_SET, A_ADD, A_SUB, A_INC, A_DEC };   // =, +=, -=, ++, --
+enum : uint8_t {
+    ASSIGN_LOCAL = 0x21, ASSIGN_GLOBAL = 0x26, ASSIGN_INTRINSIC = 0x2B,
+    SET_LOCAL = ASSIGN_LOCAL + A_SET, ADD_LOCAL = ASSIGN_LOCAL + A_ADD, SUB_LOCAL = ASSIGN_LOCAL + A_SUB,
+    INC_LOCAL = ASSIGN_LOCAL + A_INC, DEC_LOCAL = ASSIGN_LOCAL + A_DEC
+};
+
 // Directive codes.
 enum {
     D_ERROR_BLOCK = 1, D_EXIT_BLOCK = 2, D_USER_BLOCK0 = 3,
@@ -83,6 +92,9 @@ void release_function_body(NameEntry* e);
 void register_standard_types();
 void print_traceback(NameEntry* fn, Object* locals, int nlocals);
 void trace_out(const char* text);
+
+// An integer that has been assigned (a fast path may use its value).
+inline bool is_set_integer(const Object* o) { return o->data_type == INT_TYPE && o->main_type != UNSET_OBJECT; }
 
 // Pops an integer without a call in the common case.
 inline bool pop_int_fast(int* v) {

@@ -125,16 +125,17 @@ static bool is_intrinsic_kind(int kind) {
     return kind == INTRINSIC_KIND || kind == RW_VARIABLE_KIND || kind == RO_VARIABLE_KIND;
 }
 
-int add_name(const char* name, void* address, int kind, int arg_type) {
-    if (!check_name(name)) return 0;
+// Defines or redefines a name; the entry, or null after reporting.
+static NameEntry* define_name(const char* name, void* address, int kind, int arg_type) {
+    if (!check_name(name)) return nullptr;
     NameEntry* e = find_name(name);
-    if (!e) { qwel_error("Table size exceeded!"); return 0; }
+    if (!e) { qwel_error("Table size exceeded!"); return nullptr; }
     // A global variable keeps its kind too: code compiled against it reads
     // its value object, which a function body must not replace.
     if (e->hash && (is_intrinsic_kind(e->kind) || e->kind == GLOBAL_KIND) && e->kind != kind) {
         Error_Code = DUPLICATE_DEFINITION;
         qwel_error(name);
-        return 0;
+        return nullptr;
     }
     if (e->hash && e->kind == FUNCTION_KIND) {
         if (e->arg_type == AUTOLOAD_STUB) free(e->address);
@@ -153,6 +154,20 @@ int add_name(const char* name, void* address, int kind, int arg_type) {
     e->address = address;
     e->arg_type = (uint8_t)arg_type;
     e->kind = (uint8_t)kind;
+    e->params = 0;
+    e->call = nullptr;
+    return e;
+}
+
+int add_name(const char* name, void* address, int kind, int arg_type) {
+    return define_name(name, address, kind, arg_type) != nullptr;
+}
+
+int add_intrinsic(const NameEntry& entry) {
+    NameEntry* e = define_name(entry.name, entry.address, entry.kind, entry.arg_type);
+    if (!e) return 0;
+    e->params = entry.params;
+    e->call = entry.call;
     return 1;
 }
 

@@ -3,26 +3,14 @@
 // header: values and the stack, name tables and intrinsic registration,
 // registered types, errors, hooks, loading and evaluation.
 //
-// Writing an intrinsic table:
-//
-//   static int my_len(char* s) { return (int)strlen(s); }      // 1 string arg
-//   static void my_goto(int* n) { ... }                          // 1 integer arg
-//   static void my_pops() { int n; if (pop_integer(&n)) return; ... }  // pops itself
-//   NameEntry My_Table[] = {
-//       QWEL_INTRINSIC("my_len", my_len, 1, STRING_RESULT... ),
-//       ...
-//       QWEL_END_TABLE
-//   };
-//
-// Arguments are passed as pointers in script order: `int*` for an integer,
-// `double*` for a float, `char*` for a string, the instance's `data` for a
-// registered type. Result types: VOID_TYPE (1), INT_TYPE (2) returns `int`,
-// FLOAT_TYPE (3) returns `double`, STRING_TYPE (10) returns `char*` (copied by
-// the interpreter; null means failure).
+// Intrinsic tables are written as typed lists; see "typed intrinsic tables"
+// below.
 #pragma once
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
+#include <utility>
 
 namespace qwel {
 
@@ -112,6 +100,12 @@ constexpr uint8_t RO_VARIABLE_KIND = 15;  // read-only intrinsic variable
 constexpr uint8_t AUTOLOAD_STUB = 0xFF;
 constexpr int MAX_NAME_LEN = 30;
 
+// Calls one typed intrinsic: pops its arguments, checks and converts them,
+// calls the function and pushes its result (see intrinsic<> below).
+using IntrinsicCall = void (*)();
+// What a typed intrinsic's argument takes.
+enum : uint8_t { PARAM_INT = 1, PARAM_NUMBER = 2, PARAM_STRING = 3 };
+
 // One name. Static intrinsic tables are arrays of these ended by an empty
 // entry (QWEL_END_TABLE); registration overwrites the placeholder hash.
 struct NameEntry {
@@ -120,15 +114,21 @@ struct NameEntry {
     uint8_t arg_type;    // intrinsic: (nargs << 4) | result; variable: data type;
                          // script function: number of locals (0xFF autoload stub)
     uint8_t kind;        // *_KIND above
-    void* address;       // function, variable, global's Object*, compiled block,
-                         // autoload file name (malloc'd), local: slot number
+    uint16_t params;     // typed intrinsic: 2 bits per argument, the first in
+                         // the low bits (PARAM_INT, PARAM_NUMBER, PARAM_STRING)
+    void* address;       // untyped intrinsic: the function; variable, global's
+                         // Object*, compiled block, autoload file name
+                         // (malloc'd), local: slot number
+    IntrinsicCall call;  // typed intrinsic: its caller; null otherwise
 };
 
+// The untyped form, kept while tables move to the typed list below: the
+// function gets its arguments as pointers and nothing checks their types.
 #define QWEL_INTRINSIC(nm, fn, nargs, result) \
-    {'.', nm, (uint8_t)(((nargs) << 4) | (result)), ::qwel::INTRINSIC_KIND, (void*)(fn)}
+    {'.', nm, (uint8_t)(((nargs) << 4) | (result)), ::qwel::INTRINSIC_KIND, 0, (void*)(fn), nullptr}
 #define QWEL_VARIABLE(nm, addr, type, readonly) \
-    {'.', nm, (uint8_t)(type), (uint8_t)((readonly) ? ::qwel::RO_VARIABLE_KIND : ::qwel::RW_VARIABLE_KIND), (void*)(addr)}
-#define QWEL_END_TABLE {0, "", 0, 0, nullptr}
+    {'.', nm, (uint8_t)(type), (uint8_t)((readonly) ? ::qwel::RO_VARIABLE_KIND : ::qwel::RW_VARIABLE_KIND), 0, (void*)(addr), nullptr}
+#define QWEL_END_TABLE {0, "", 0, 0, 0, nullptr, nullptr}
 
 // Header of one registered table.
 struct NameTable {
@@ -151,6 +151,9 @@ int add_intrinsic_table(NameEntry* entries, const char* table_name);  // 1 ok, 0
 // array in its own file. 1 ok, 0 failure.
 int add_intrinsic_table_parts(NameEntry* const* parts, int nparts, const char* table_name);
 int add_name(const char* name, void* address, int kind, int arg_type);  // 1 ok, 0 failure
+// add_name for a typed intrinsic entry (intrinsic<> below): defines the name,
+// or redefines an intrinsic of that name in place. 1 ok, 0 failure.
+int add_intrinsic(const NameEntry& entry);
 int add_global_variable(const char* name);   // 1 ok (or already defined), 0 failure
 int check_name(const char* name);            // 1 ok; else reports and returns 0
 int is_defined(const char* name);            // 0, 1 intrinsic fn, 2 script fn, -1 intr var, -2 global
@@ -279,5 +282,154 @@ const char* decode_escape(const char* p, int* ch);   // p just after the backsla
 void copy_unescaped(char* dst, const char* start, const char* end);
 int parse_integer(const char* text);
 int qwel_guess_type(const char* text);      // 2, 3 or 10
+
+// ---------------------------------------------------------------- typed intrinsic tables
+//
+// An intrinsic table is a list of entries made from the C++ functions and
+// variables themselves; the argument count, the argument types and the
+// result type come from the function's type, and a name longer than 30
+// characters does not compile:
+//
+//   static int my_len(const char* s) { return (int)strlen(s); }
+//   static void my_pops() { int n; if (pop_integer(&n)) return; ... }  // pops what it needs
+//   NameEntry My_Table[] = {
+//       intrinsic<my_len>("my_len"),
+//       intrinsic<goto_line>("goto_line"),                // void goto_line(int)
+//       intrinsic<setbuf, VOID_TYPE>("setbuf"),           // its result is dropped
+//       intrinsic<my_pops>("my_pops"),
+//       variable("WRAP", &WRAP),                          // int, double, int* or char[]
+//       read_only_variable("BATCH", &BATCH),
+//       QWEL_END_TABLE
+//   };
+//
+// Arguments come from the stack in script order, by the language's rules:
+// `int` takes an integer; `double` a float or an integer (converted);
+// `const char*` (or `char*`) a string, valid during the call. Any other value
+// is a type mismatch (code 6) and too few values a stack underflow (code -2):
+// the values taken are released and the function is not called. Results:
+// `void` none; `int` or `bool` an integer; `double` a float; `const char*` or
+// `char*` a string the interpreter copies (null sets the intrinsic error).
+
+namespace typed {
+
+template <typename T> struct Param;
+template <> struct Param<int> {
+    static constexpr uint16_t code = PARAM_INT;
+    static bool fits(const Object& o) { return o.data_type == INT_TYPE; }
+    static int get(const Object& o) { return o.value.i; }
+};
+template <> struct Param<double> {
+    static constexpr uint16_t code = PARAM_NUMBER;
+    static bool fits(const Object& o) { return o.data_type == INT_TYPE || o.data_type == FLOAT_TYPE; }
+    static double get(const Object& o) { return o.data_type == INT_TYPE ? (double)o.value.i : o.value.f; }
+};
+template <> struct Param<const char*> {
+    static constexpr uint16_t code = PARAM_STRING;
+    static bool fits(const Object& o) { return o.data_type == STRING_TYPE; }
+    static char* get(const Object& o) { return o.value.s; }
+};
+template <> struct Param<char*> : Param<const char*> {};
+
+template <typename R> struct Result;
+template <> struct Result<void> { static constexpr uint8_t type = VOID_TYPE; };
+template <> struct Result<int> { static constexpr uint8_t type = INT_TYPE; };
+template <> struct Result<bool> { static constexpr uint8_t type = INT_TYPE; };
+template <> struct Result<double> { static constexpr uint8_t type = FLOAT_TYPE; };
+template <> struct Result<const char*> { static constexpr uint8_t type = STRING_TYPE; };
+template <> struct Result<char*> { static constexpr uint8_t type = STRING_TYPE; };
+
+// Moves the top n values into args (args[0] the deepest). When fewer are on
+// the stack they are all released and false is returned with the underflow
+// set.
+bool take_arguments(Object* args, int n);
+void release_arguments(Object* args, int n);
+void push_result(int v);
+void push_result(double v);
+void push_result(const char* s);
+
+template <typename F> struct Signature;
+template <typename R, typename... A> struct Signature<R (*)(A...)> {
+    static constexpr int arity = (int)sizeof...(A);
+    static constexpr uint8_t result = Result<std::remove_cv_t<R>>::type;
+    static constexpr uint16_t params() {
+        uint16_t p = 0;
+        int i = 0;
+        ((p |= (uint16_t)(Param<std::remove_cv_t<A>>::code << (2 * i++))), ...);
+        return p;
+    }
+
+    template <auto Fn, bool Drop, size_t... I>
+    static void run(std::index_sequence<I...>) {
+        constexpr int n = (int)sizeof...(A);
+        Object args[n > 0 ? n : 1];
+        if constexpr (n > 0) {
+            if (!take_arguments(args, n)) return;
+            if (!(Param<std::remove_cv_t<A>>::fits(args[I]) && ...)) {
+                set_error(TYPE_MISMATCH);
+                release_arguments(args, n);
+                return;
+            }
+        }
+        if constexpr (std::is_void_v<R> || Drop) {
+            Fn(Param<std::remove_cv_t<A>>::get(args[I])...);
+        } else if constexpr (std::is_same_v<std::remove_cv_t<R>, bool>) {
+            push_result((int)Fn(Param<std::remove_cv_t<A>>::get(args[I])...));
+        } else {
+            push_result(Fn(Param<std::remove_cv_t<A>>::get(args[I])...));
+        }
+        if constexpr (n > 0) release_arguments(args, n);
+    }
+    template <auto Fn, bool Drop> static void call() { run<Fn, Drop>(std::index_sequence_for<A...>{}); }
+};
+template <typename R, typename... A> struct Signature<R (*)(A...) noexcept> : Signature<R (*)(A...)> {};
+
+template <typename T> struct Variable;
+template <> struct Variable<int> { static constexpr uint8_t type = INT_TYPE; };
+template <> struct Variable<double> { static constexpr uint8_t type = FLOAT_TYPE; };
+template <> struct Variable<int*> { static constexpr uint8_t type = INT_PTR_TYPE; };
+template <> struct Variable<char> { static constexpr uint8_t type = STRING_TYPE; };
+
+template <size_t N>
+constexpr NameEntry entry(const char (&name)[N], uint8_t arg_type, uint8_t kind) {
+    static_assert(N >= 2 && N - 1 <= MAX_NAME_LEN, "a name has 1 to 30 characters");
+    NameEntry e{};
+    e.hash = '.';
+    for (size_t i = 0; i < N; i++) e.name[i] = name[i];
+    e.arg_type = arg_type;
+    e.kind = kind;
+    return e;
+}
+
+}  // namespace typed
+
+// The entry of intrinsic function Fn. Result may name VOID_TYPE to drop the
+// function's result; any other result type comes from the function.
+template <auto Fn, int Result = 0, size_t N>
+constexpr NameEntry intrinsic(const char (&name)[N]) {
+    using S = typed::Signature<std::decay_t<decltype(Fn)>>;
+    static_assert(S::arity <= 7, "an intrinsic takes at most 7 arguments");
+    static_assert(Result == 0 || Result == VOID_TYPE || Result == S::result,
+                  "only VOID_TYPE may replace the function's own result type");
+    constexpr uint8_t result = Result ? (uint8_t)Result : S::result;
+    NameEntry e = typed::entry(name, (uint8_t)((S::arity << 4) | result), INTRINSIC_KIND);
+    e.params = S::params();
+    e.call = &S::template call<Fn, result == VOID_TYPE>;
+    return e;
+}
+
+// The entry of a read-write intrinsic variable: an int, a double, an int*
+// (the value is read through it) or a char array (a string).
+template <typename T, size_t N>
+constexpr NameEntry variable(const char (&name)[N], T* address) {
+    NameEntry e = typed::entry(name, typed::Variable<T>::type, RW_VARIABLE_KIND);
+    e.address = address;
+    return e;
+}
+template <typename T, size_t N>
+constexpr NameEntry read_only_variable(const char (&name)[N], T* address) {
+    NameEntry e = typed::entry(name, typed::Variable<T>::type, RO_VARIABLE_KIND);
+    e.address = address;
+    return e;
+}
 
 }  // namespace qwel

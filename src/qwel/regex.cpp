@@ -17,6 +17,7 @@ const std::atomic<int>* Regexp_Abort_Flag = nullptr;
 bool Regexp_Memo_Enabled = true;
 long Regexp_Budget_Base = 4000000;
 long Regexp_Budget_Per_Byte = 24;
+long Regexp_Last_Steps = 0;
 
 // ---- code items -------------------------------------------------------------
 
@@ -358,7 +359,9 @@ static bool poll(Matcher& m) {
         m.stopped = true;
         return false;
     }
-    if (m.steps > m.budget) {
+    // Without back-references the memory of failed continuations keeps the
+    // work linear in the text: only matches that cannot use it have a budget.
+    if (!m.memo && m.steps > m.budget) {
         m.stopped = m.too_complex = true;
         return false;
     }
@@ -615,8 +618,13 @@ const char* regexp_match(const char* text_in, int n, Regexp* r) {
             if (m.stopped) break;
         }
     }
+    Regexp_Last_Steps = m.steps;
     if (found < 0) {
-        if (m.too_complex) qwel_error("Pattern too complex.");
+        if (m.too_complex) {
+            // An intrinsic's error: an ERROR_BLOCK may handle it.
+            set_error(INTRINSIC_ERROR);
+            qwel_error("Pattern too complex.");
+        }
         return nullptr;
     }
     r->begin[0] = found;

@@ -30,10 +30,11 @@
 //
 // Runaway protection: the matcher remembers which positions it already
 // proved cannot continue a match, so sequences of repetitions stay linear in
-// the text. Patterns with back-references cannot use that; every match has a
-// work budget (proportional to the text length) and, once it is spent, the
-// match stops, reports "Pattern too complex." through the interpreter's error
-// report and returns null. The matcher also polls *Regexp_Abort_Flag (when
+// the text and always run to their answer. Patterns with back-references
+// cannot use that; their matches have a work budget (proportional to the
+// text length) and, once it is spent, the match stops, raises an intrinsic
+// error "Pattern too complex." (an ERROR_BLOCK may handle it) and returns
+// null. The matcher also polls *Regexp_Abort_Flag (when
 // set) and returns null as soon as it becomes non-zero.
 #pragma once
 
@@ -83,5 +84,7 @@ extern bool Regexp_Memo_Enabled;
 // steps. Tests lower it to reach the refusal path quickly.
 extern long Regexp_Budget_Base;
 extern long Regexp_Budget_Per_Byte;
+// The work of the last regexp_match, in the same steps (for tests).
+extern long Regexp_Last_Steps;
 
 }  // namespace qwel

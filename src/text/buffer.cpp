@@ -10,7 +10,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <strings.h>
+#include <unordered_map>
 
 namespace mox {
 
@@ -78,6 +80,36 @@ static int lines_down(int n) {
     return count;
 }
 
+// ---- the name index -------------------------------------------------------
+
+// Every buffer is filed under its name with the letters A-Z folded, so that
+// finding a name (exactly or ignoring case) looks at the few buffers of one
+// key instead of walking the ring.
+static std::unordered_multimap<std::string, Buffer*> Name_Index;
+// For a stem given to uniquely_name_buffer: every suffix below this number
+// was taken when last looked at (forgotten whenever a name goes away).
+static std::unordered_map<std::string, int> Suffix_Hint;
+
+static std::string folded(const char* name) {
+    std::string key(name);
+    for (char& c : key)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return key;
+}
+
+static void index_remove(Buffer* b) {
+    auto range = Name_Index.equal_range(folded(b->name));
+    for (auto it = range.first; it != range.second; ++it)
+        if (it->second == b) { Name_Index.erase(it); break; }
+    if (b->name[0]) Suffix_Hint.clear();
+}
+
+void set_buffer_name(Buffer* b, const char* name) {
+    index_remove(b);
+    copy_bounded(b->name, name, sizeof b->name);
+    Name_Index.emplace(folded(b->name), b);
+}
+
 // ---- buffers ---------------------------------------------------------------
 
 Buffer* make_buffer() {
@@ -89,6 +121,7 @@ Buffer* make_buffer() {
     b->abbrev_table = -1;
     b->flags = 0; // new buffers write LF line ends on this system
     b->syntax_table = Default_Syntax_Table;
+    Name_Index.emplace("", b);
     if (!CBuf) {
         b->next = b->prev = b;
     } else {
@@ -100,45 +133,60 @@ Buffer* make_buffer() {
     return b;
 }
 
-static bool name_taken(const char* name) {
+// The first buffer in recency order (from CBuf) for which want(b) holds,
+// among the buffers filed under the key of name.
+template <class Want>
+static Buffer* first_filed(const char* name, Want want) {
+    auto range = Name_Index.equal_range(folded(name));
+    Buffer* found = nullptr;
+    int count = 0;
+    for (auto it = range.first; it != range.second; ++it)
+        if (want(it->second)) { found = it->second; count++; }
+    if (count <= 1) return found;
+    // Several (names made equal through setbuf_info): the ring decides.
     Buffer* b = CBuf;
     do {
-        if (b != CBuf && strcmp(b->name, name) == 0) return true;
+        for (auto it = range.first; it != range.second; ++it)
+            if (it->second == b && want(b)) return b;
         b = b->next;
     } while (b != CBuf);
-    return false;
+    return found;
+}
+
+static bool name_taken(const char* name) {
+    return first_filed(name, [name](Buffer* b) { return b != CBuf && strcmp(b->name, name) == 0; }) != nullptr;
 }
 
 void uniquely_name_buffer(const char* name) {
-    CBuf->name[0] = 0;
+    set_buffer_name(CBuf, "");
     char stem[BUFFER_NAME_STEM + 1];
     copy_bounded(stem, name, sizeof stem);
     char candidate[64];
     strcpy(candidate, stem);
-    for (int i = 1; name_taken(candidate); i++) {
-        // A suffix that would not fit shortens the stem, so that the name
-        // stays within the 49 characters a buffer name holds.
-        char suffix[16];
-        int sl = snprintf(suffix, sizeof suffix, "<%d>", i);
-        int keep = static_cast<int>(strlen(stem));
-        if (keep + sl > BUFFER_NAME_SIZE - 1) keep = BUFFER_NAME_SIZE - 1 - sl;
-        snprintf(candidate, sizeof candidate, "%.*s%s", keep, stem, suffix);
+    int i = 1;
+    if (name_taken(candidate)) {
+        auto hint = Suffix_Hint.find(stem);
+        if (hint != Suffix_Hint.end()) i = hint->second;
+        for (;; i++) {
+            // A suffix that would not fit shortens the stem, so that the name
+            // stays within the 49 characters a buffer name holds.
+            char suffix[16];
+            int sl = snprintf(suffix, sizeof suffix, "<%d>", i);
+            int keep = static_cast<int>(strlen(stem));
+            if (keep + sl > BUFFER_NAME_SIZE - 1) keep = BUFFER_NAME_SIZE - 1 - sl;
+            snprintf(candidate, sizeof candidate, "%.*s%s", keep, stem, suffix);
+            if (!name_taken(candidate)) break;
+        }
     }
-    copy_bounded(CBuf->name, candidate, sizeof CBuf->name);
+    set_buffer_name(CBuf, candidate);
+    if (i > 1 || strcmp(candidate, stem) != 0) Suffix_Hint[stem] = i + 1;
 }
 
 Buffer* find_buffer(const char* name) {
     if (!CBuf) return nullptr;
-    Buffer* b = CBuf;
-    do {
-        if (strcmp(b->name, name) == 0) return b;
-        b = b->next;
-    } while (b != CBuf);
-    do {
-        if (strcasecmp(b->name, name) == 0) return b;
-        b = b->next;
-    } while (b != CBuf);
-    return nullptr;
+    if (Buffer* b = first_filed(name, [name](Buffer* x) { return strcmp(x->name, name) == 0; })) return b;
+    // Every buffer under the key has the name but for the case of A-Z.
+    return first_filed(name, [](Buffer*) { return true; });
 }
 
 int buffer_exists(Buffer* b) {
@@ -253,6 +301,7 @@ void delete_buffer(Buffer* b) {
     b->column_colors = nullptr;
     b->prev->next = b->next;
     b->next->prev = b->prev;
+    index_remove(b);
     free(b);
 }
 

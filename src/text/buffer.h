@@ -4,6 +4,7 @@
 // visits the current buffer first, then the one current before it, and so on.
 // Buffer names beginning with a blank (" <mini>", " <paste>") are internal.
 #pragma once
+#include "platform/file_stamp.h"
 #include "text/line.h"
 #include "text/point.h"
 
@@ -79,6 +80,8 @@ struct Buffer {
     int hits;               // change counter since the last save, read or autosave
     time_t modified_time;   // when the modified flag was last switched on
     time_t file_time;       // reference time for the changed-on-disk check
+    File_Stamp disk;        // the file as last read or written (known 0: compare file_time)
+    int read_incomplete;    // 1 when its file was not read to the end: never written over it
     Undo_Ring* undo;        // null until the first change with undo enabled
     int tab;                // saved TAB
     int sel_display;        // saved SELECTIVE_DISPLAY
@@ -111,6 +114,9 @@ extern Syntax_Table* Default_Syntax_Table;
 
 Buffer* make_buffer();                  // new empty buffer in the ring, not selected, no lines
 void uniquely_name_buffer(const char* name); // names CBuf: name, name<1>, name<2>...
+// Gives b a name (at most 49 characters); the only way a buffer's name
+// changes, so that the name index stays true.
+void set_buffer_name(Buffer* b, const char* name);
 Buffer* find_buffer(const char* name);  // exact name first, then ignoring case; null if none
 int buffer_exists(Buffer* b);           // 1 if b is in the ring
 Buffer* find_file_buffer(const char* path); // buffer visiting that file, or null

@@ -8,9 +8,6 @@ top=$(cd "$(dirname "$0")/../.." && pwd)
 out=${FUZZ_BUILD:-$top/build-fuzz}
 mkdir -p "$out/obj"
 flags="-std=c++20 -g -O1 -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -I$top/src"
-# Intrinsics are called through a generic pointer type, which the "function"
-# check of UBSan would flag on every call.
-flags="$flags -fno-sanitize=function"
 export flags out
 # Compile what changed since the last build.
 ls "$top"/src/qwel/*.cpp | xargs -P 2 -I{} sh -c '

@@ -43,8 +43,8 @@ static int own_files_only(LoadContext* ctx) {
     if (ctx->name && (Source_Path == ctx->name || Compiled_Path == ctx->name)) return 10;
     return 9;
 }
-static int ignore_int(char*) { return 0; }
-static void ignore_two(char*, int*) {}
+static int ignore_int(const char*) { return 0; }
+static void ignore_two(const char*, int) {}
 static void pop_one() {
     Object o;
     if (!pop_object(&o)) free_object(&o);
@@ -59,10 +59,10 @@ static void start() {
     if (!mkdtemp(dir)) abort();
     Source_Path = std::string(dir) + "/in.qw";
     Compiled_Path = Source_Path + "c";
-    add_name("system", (void*)ignore_int, INTRINSIC_KIND, (1 << 4) | INT_TYPE);
-    add_name("evalfile", (void*)ignore_int, INTRINSIC_KIND, (1 << 4) | INT_TYPE);
-    add_name("byte_compile_file", (void*)ignore_two, INTRINSIC_KIND, (2 << 4) | VOID_TYPE);
-    add_name("putenv", (void*)pop_one, INTRINSIC_KIND, VOID_TYPE);
+    add_intrinsic(intrinsic<ignore_int>("system"));
+    add_intrinsic(intrinsic<ignore_int>("evalfile"));
+    add_intrinsic(intrinsic<ignore_two>("byte_compile_file"));
+    add_intrinsic(intrinsic<pop_one>("putenv"));
     Error_Code = 0;
     std::thread(watchdog).detach();
 }

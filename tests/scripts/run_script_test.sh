@@ -5,6 +5,7 @@
 # If NAME.args exists, its words follow the script name on the command line.
 # If NAME.status exists, it holds the expected exit status. MOX_ROOT is this
 # repository, so the build folder may be anywhere.
+# The scratch directory's path reads as "." in the standard error compared.
 set -u
 mox=$1; script=$2
 dir=$(cd "$(dirname "$script")" && pwd); name=$(basename "$script" .qw)
@@ -21,6 +22,7 @@ args=()
 cd "$scratch" || exit 1
 HOME=$scratch "$mox" -script "./$name.qw" "${args[@]}" < /dev/null > stdout.txt 2> stderr.txt
 status=$?
+sed -i "s|$scratch|.|g" stderr.txt
 fail=0
 if ! diff -u "$dir/$name.out" stderr.txt; then fail=1; fi
 if [ -f "$dir/$name.status" ]; then

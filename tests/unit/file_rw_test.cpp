@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -71,6 +72,17 @@ struct FileTest : TextTest {
         clear_errors();
     }
 };
+
+// Kill the buffer that visits p (it must not be current).
+void delete_buffer_visiting(const std::string& p) {
+    Buffer* b = find_file_buffer(p.c_str());
+    if (!b) return;
+    if (b == CBuf) select_buffer(b->next);
+    delete_buffer(b);
+}
+
+// Insert text at the point of the current buffer.
+void insert_text(const char* t) { insert_chunk((const unsigned char*)t, (int)strlen(t)); }
 
 } // namespace
 
@@ -173,7 +185,8 @@ TEST_F(FileTest, ChangedOnDisk) {
     EXPECT_EQ(filechgondsk(p.c_str()), 0);
     EXPECT_EQ(filechgondsk(path("unvisited").c_str()), 0);
 
-    b->file_time -= 10;   // the file is now newer than the buffer
+    struct timespec older[2] = {{0, UTIME_OMIT}, {time(nullptr) - 10, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, p.c_str(), older, 0), 0);   // touched to an older time
     EXPECT_EQ(filechgondsk(p.c_str()), 1);
     check_file_changed(b);
     EXPECT_TRUE(b->flags & FILE_CHANGED);
@@ -200,6 +213,44 @@ TEST_F(FileTest, ChangedOnDisk) {
     EXPECT_EQ(LineNum, 3);
     EXPECT_EQ(std::string((char*)CLine->data, (size_t)CLine->len), "tres\n");
     EXPECT_FALSE(CBuf->flags & FILE_CHANGED);
+}
+
+// Any other state of the file than the one read or written counts as a
+// change, also when its modification time did not move forward.
+TEST_F(FileTest, ChangeOnDiskSeenWhateverTheTime) {
+    struct Case { const char* why; std::function<void(const std::string&)> change; int changed; } cases[] = {
+        {"untouched", [](const std::string&) {}, 0},
+        {"rewritten within the same second, same size",
+         [](const std::string& p) {
+             struct stat st;
+             stat(p.c_str(), &st);
+             spit(p, "ONE\n");
+             struct timespec same[2] = {{0, UTIME_OMIT}, {st.st_mtim.tv_sec, st.st_mtim.tv_nsec + 1}};
+             utimensat(AT_FDCWD, p.c_str(), same, 0);
+         }, 1},
+        {"another file renamed over it, with the same time and size",
+         [](const std::string& p) {
+             struct stat st;
+             stat(p.c_str(), &st);
+             spit(p + ".new", "uno\n");
+             struct timespec same[2] = {{0, UTIME_OMIT}, st.st_mtim};
+             utimensat(AT_FDCWD, (p + ".new").c_str(), same, 0);
+             rename((p + ".new").c_str(), p.c_str());
+         }, 1},
+        {"removed", [](const std::string& p) { unlink(p.c_str()); }, 0},
+    };
+    for (const Case& c : cases) {
+        visit("g", "one\n");
+        std::string p = path("g");
+        c.change(p);
+        EXPECT_EQ(filechgondsk(p.c_str()), c.changed) << c.why;
+        delete_buffer_visiting(p);
+    }
+    // A save stamps the buffer with what it wrote: no change is seen.
+    visit("h", "one\n");
+    insert_text("x");
+    ASSERT_EQ(write_buffer("h"), 1);
+    EXPECT_EQ(filechgondsk(path("h").c_str()), 0);
 }
 
 TEST_F(FileTest, InsertFile) {
@@ -406,6 +457,47 @@ TEST_F(FileTest, FailedWriteLeavesFileIntact) {
         EXPECT_EQ(slurp(path(name)), old) << name;
         EXPECT_EQ(system(("test $(ls -A '" + dir + "' | grep -c mox-save) -eq 0").c_str()), 0);
     }
+}
+
+// A read stopped by a lack of memory leaves a buffer that holds only part of
+// the file: it is read only and never saved over the file.
+TEST_F(FileTest, ReadCutShortIsNeverSavedOverItsFile) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "an address-space limit does not mix with the sanitizer";
+#else
+    std::string text;
+    for (int i = 0; i < 10; i++) text += "line\n";
+    text += std::string(96 << 20, 'x') + "\n";
+    for (int i = 0; i < 10; i++) text += "line\n";
+    spit(path("huge"), text);
+    fflush(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        // Room for what the process has now and a little more, not for the line.
+        long pages = 0;
+        if (FILE* f = fopen("/proc/self/statm", "r")) { if (fscanf(f, "%ld", &pages) != 1) pages = 0; fclose(f); }
+        rlim_t limit = (rlim_t)pages * (rlim_t)sysconf(_SC_PAGESIZE) + (64 << 20);
+        struct rlimit rl = {limit, limit};
+        if (pages == 0 || setrlimit(RLIMIT_AS, &rl) != 0) _exit(10);
+        if (read_file("huge") != 1) _exit(11);
+        if (std::string(Error_Message) != "Realloc Error.") _exit(12);
+        if (!(CBuf->flags & READ_ONLY) || !CBuf->read_incomplete) _exit(13);
+        clear_errors();
+        CBuf->flags &= ~READ_ONLY;   // even when a script lifts the read-only flag
+        if (write_buffer("huge") != 0) _exit(14);
+        if (std::string(Error_Message) != "File not read completely: not saved over it.") _exit(15);
+        clear_errors();
+        if (write_buffer("part") != 1) _exit(16);   // under another name it may be saved
+        _exit(0);
+    }
+    int st;
+    waitpid(pid, &st, 0);
+    ASSERT_TRUE(WIFEXITED(st));
+    EXPECT_EQ(WEXITSTATUS(st), 0);
+    struct stat fs;
+    ASSERT_EQ(stat(path("huge").c_str(), &fs), 0);
+    EXPECT_EQ((size_t)fs.st_size, text.size());
+#endif
 }
 
 TEST_F(FileTest, Autosave) {

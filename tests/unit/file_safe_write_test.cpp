@@ -10,6 +10,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
+#include <fcntl.h>
+#include <grp.h>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -200,8 +203,11 @@ TEST(SafeWrite, BackupOfPlainFile) {
     std::string f = d / "f", b = d / "f~";
     spit(f, "version 1");
     chmod(f.c_str(), 0604);
+    spit(b, "older backup");
     ASSERT_EQ(sys_make_backup(f.c_str(), b.c_str()), 0);
+    EXPECT_EQ(slurp(b), "older backup");           // replaced only once the save is done
     ASSERT_EQ(safe_write(f, "version 2"), 0);      // not taken for a second name
+    ASSERT_EQ(sys_keep_backup(), 0);
     EXPECT_EQ(slurp(f), "version 2");
     EXPECT_EQ(slurp(b), "version 1");
     struct stat st;
@@ -209,12 +215,13 @@ TEST(SafeWrite, BackupOfPlainFile) {
     EXPECT_EQ(st.st_nlink, 1u);
     EXPECT_EQ(perm_of(b), 0604);
 
-    // A failed write drops the backup again; the file is untouched.
-    unlink(b.c_str());
+    // A failed write drops the new backup; the file and the older backup
+    // are untouched and nothing else is left.
     ASSERT_EQ(sys_make_backup(f.c_str(), b.c_str()), 0);
-    sys_drop_backup(b.c_str());
+    sys_drop_backup();
     EXPECT_EQ(slurp(f), "version 2");
-    EXPECT_NE(access(b.c_str(), F_OK), 0);
+    EXPECT_EQ(slurp(b), "version 1");
+    EXPECT_EQ(entries(d.path), 2);
 }
 
 TEST(SafeWrite, BackupOfLinkIsACopy) {
@@ -224,6 +231,7 @@ TEST(SafeWrite, BackupOfLinkIsACopy) {
     symlink("target", (d / "link").c_str());
     ASSERT_EQ(sys_make_backup((d / "link").c_str(), (d / "link~").c_str()), 0);
     ASSERT_EQ(safe_write(d / "link", "v2"), 0);
+    ASSERT_EQ(sys_keep_backup(), 0);
     struct stat st;
     lstat((d / "link").c_str(), &st);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
@@ -233,12 +241,15 @@ TEST(SafeWrite, BackupOfLinkIsACopy) {
     EXPECT_EQ(slurp(d / "link~"), "v1");
     EXPECT_EQ(slurp(d / "target"), "v2");
 
-    // A link planted at the backup name is never followed.
+    // A link planted at the backup name is replaced, never followed.
     spit(d / "victim", "precious");
     unlink((d / "link~").c_str());
     symlink("victim", (d / "link~").c_str());
-    EXPECT_EQ(sys_make_backup((d / "link").c_str(), (d / "link~").c_str()), -1);
+    ASSERT_EQ(sys_make_backup((d / "link").c_str(), (d / "link~").c_str()), 0);
+    ASSERT_EQ(sys_keep_backup(), 0);
     EXPECT_EQ(slurp(d / "victim"), "precious");
+    lstat((d / "link~").c_str(), &st);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
 }
 
 // As an ordinary user (a child process that gives up root): a read-only file
@@ -285,4 +296,176 @@ TEST(SafeWrite, OrdinaryUserPermissions) {
     EXPECT_EQ(slurp(shared), "everyone's");       // another's file in a sticky directory
     stat(shared.c_str(), &after);
     EXPECT_EQ(after.st_ino, shared_before.st_ino);
+}
+
+namespace {
+
+// Runs `body` in a child process as the ordinary user 65534 (needs root);
+// true when it exited with status 0.
+bool as_other_user(const std::function<int()>& body) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(100);
+        _exit(body());
+    }
+    int st;
+    waitpid(pid, &st, 0);
+    return WIFEXITED(st) && WEXITSTATUS(st) == 0;
+}
+
+// An access ACL granting `uid` read access, in the kernel's xattr form.
+std::string acl_with_reader(uint32_t uid) {
+    struct Entry { uint16_t tag, perm; uint32_t id; };
+    const Entry entries[] = {{0x01, 6, ~0u}, {0x02, 4, uid}, {0x04, 0, ~0u}, {0x10, 4, ~0u}, {0x20, 0, ~0u}};
+    uint32_t version = 2;
+    std::string acl((const char*)&version, 4);
+    acl.append((const char*)entries, sizeof entries);
+    return acl;
+}
+
+std::string acl_of(const std::string& name) {
+    char v[256];
+    ssize_t n = getxattr(name.c_str(), "system.posix_acl_access", v, sizeof v);
+    return n > 0 ? std::string(v, (size_t)n) : std::string();
+}
+
+} // namespace
+
+// A file with an access ACL keeps it, and its group gains nothing.
+TEST(SafeWrite, AccessAclKept) {
+    ScratchDir d;
+    std::string f = d / "f";
+    spit(f, "secret");
+    chmod(f.c_str(), 0600);
+    std::string acl = acl_with_reader(65534);
+    if (setxattr(f.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0)
+        GTEST_SKIP() << "no POSIX ACLs here";
+    int mode = perm_of(f);   // the group bits show the ACL's mask
+    ASSERT_EQ(safe_write(f, "new secret"), 0);
+    EXPECT_EQ(slurp(f), "new secret");
+    EXPECT_EQ(acl_of(f), acl);
+    EXPECT_EQ(perm_of(f), mode);
+}
+
+// What a new file in the file's place could not have (another user's
+// ownership) makes the save rewrite the file itself.
+TEST(SafeWrite, ForeignOwnerKeptByOrdinaryUser) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to become another user";
+    ScratchDir d;
+    chmod(d.path.c_str(), 0777);
+    std::string f = d / "theirs";
+    spit(f, "root's text");
+    chmod(f.c_str(), 0666);
+    ASSERT_TRUE(as_other_user([&] { return safe_write(f, "changed by nobody"); }));
+    struct stat st;
+    ASSERT_EQ(stat(f.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 0u);
+    EXPECT_EQ(st.st_gid, 0u);
+    EXPECT_EQ(slurp(f), "changed by nobody");
+}
+
+// In a sticky directory another user's file is rewritten in place, so its
+// backup must be a copy: a second name would show the new text.
+TEST(SafeWrite, BackupBeforeInPlaceRewriteIsACopy) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to become another user";
+    ScratchDir d;
+    chmod(d.path.c_str(), 01777);
+    std::string f = d / "f", b = d / "f.bak";
+    spit(f, "old text");
+    chmod(f.c_str(), 0666);
+    ASSERT_TRUE(as_other_user([&] {
+        if (sys_make_backup(f.c_str(), b.c_str()) != 0) return 1;
+        if (safe_write(f, "new text") != 0) return 2;
+        return sys_keep_backup() == 0 ? 0 : 3;
+    }));
+    EXPECT_EQ(slurp(f), "new text");
+    EXPECT_EQ(slurp(b), "old text");
+}
+
+// Temporaries that a killed writer left beside a file go with the next save
+// of that file; those of a writer still running stay.
+TEST(SafeWrite, StaleTemporariesSwept) {
+    ScratchDir d;
+    std::string f = d / "f";
+    spit(f, "x");
+    ASSERT_EQ(safe_write(f, "y"), 0);
+    pid_t dead = fork();
+    if (dead == 0) _exit(0);
+    waitpid(dead, nullptr, 0);
+    // Names as the writer makes them: the prefix of this file's name, then the pid.
+    int h = sys_open(f.c_str(), OPEN_WRITE);
+    ASSERT_GE(h, 0);
+    std::string prefix;
+    FILE* ls = popen(("ls -A '" + d.path + "' | grep mox-save").c_str(), "r");
+    char line[256] = {};
+    ASSERT_TRUE(fgets(line, sizeof line, ls));
+    pclose(ls);
+    sys_discard(h);
+    prefix = std::string(line).substr(0, std::string(".mox-save-12345678-").size());
+    std::string stale = d / (prefix + std::to_string(dead) + "-0000abcd").c_str();
+    std::string live = d / (prefix + std::to_string(getppid()) + "-0000abcd").c_str();
+    spit(stale, std::string(1000, 's'));
+    spit(live, "in progress");
+    ASSERT_EQ(safe_write(f, "z"), 0);
+    EXPECT_NE(access(stale.c_str(), F_OK), 0);
+    EXPECT_EQ(access(live.c_str(), F_OK), 0);
+    EXPECT_EQ(slurp(f), "z");
+}
+
+// A rewrite in place keeps a private copy of the old text on disk until the
+// new text is there: a writer killed half way leaves it behind; one that
+// finishes removes it.
+TEST(SafeWrite, InPlaceRewriteKeepsRecoveryCopy) {
+    ScratchDir d;
+    std::string f = d / "big", state = d / "state";
+    std::string old_text(64 << 20, 'o');
+    spit(f, old_text);
+    ASSERT_EQ(link(f.c_str(), (d / "other-name").c_str()), 0);   // so it is rewritten in place
+    std::string new_text(64 << 20, 'n');
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+        setenv("XDG_STATE_HOME", state.c_str(), 1);
+        int h = sys_open(f.c_str(), OPEN_WRITE);
+        if (h < 0 || sys_write(h, new_text.data(), (int)new_text.size()) != (int)new_text.size()) _exit(1);
+        (void)!write(fds[1], "x", 1);
+        _exit(sys_close(h) == 0 ? 0 : 2);
+    }
+    close(fds[1]);
+    char c;
+    ASSERT_EQ(read(fds[0], &c, 1), 1);
+    close(fds[0]);
+    // Wait for the first new byte, then kill the writer outright (unless it
+    // has finished by then).
+    int fd = open(f.c_str(), O_RDONLY);
+    char first = 'o';
+    int st = 0;
+    bool done = false;
+    for (int i = 0; i < 6000000 && first == 'o' && !done; i++) {
+        if (pread(fd, &first, 1, 0) != 1) break;
+        if (i % 64 == 0) done = waitpid(pid, &st, WNOHANG) == pid;
+    }
+    close(fd);
+    if (!done) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &st, 0);
+    }
+    std::string copies = state + "/mox";
+    if (WIFEXITED(st)) {
+        // It finished before it could be stopped: no copy is left.
+        EXPECT_EQ(WEXITSTATUS(st), 0);
+        EXPECT_EQ(entries(copies), 0);
+        EXPECT_EQ(slurp(f), new_text);
+        return;
+    }
+    ASSERT_EQ(entries(copies), 1);
+    FILE* ls = popen(("ls '" + copies + "'").c_str(), "r");
+    char name[256] = {};
+    ASSERT_TRUE(fgets(name, sizeof name, ls));
+    pclose(ls);
+    name[strcspn(name, "\n")] = 0;
+    std::string copy = copies + "/" + name;
+    EXPECT_EQ(perm_of(copy), 0600);
+    EXPECT_TRUE(slurp(copy) == old_text) << "the recovery copy holds the old text";
 }

@@ -128,8 +128,8 @@ TEST_F(MiniTest, PromptAndWindowRingDuringAndAfterARead) {
     Window* before = MWindow;
     Buffer* current = CBuf;
     check([] {
-        EXPECT_STREQ(Mini_Prompt, "Name: (default: x y) ");
-        EXPECT_EQ(Mini_Prompt_Width, 21);
+        EXPECT_EQ(Mini_Prompt, "Name: (default: x y) ");
+        EXPECT_EQ(prompt_columns(), 21);
         EXPECT_TRUE(is_message_window(MWindow));
         EXPECT_EQ(CBuf, Minibuffer);
         EXPECT_EQ(Mini_Buffer, Minibuffer);
@@ -144,7 +144,7 @@ TEST_F(MiniTest, PromptAndWindowRingDuringAndAfterARead) {
     EXPECT_EQ(nwindows(), 1);
     EXPECT_EQ(Mini_Buffer, nullptr);
     EXPECT_EQ(MINIBUFFER_ACTIVE, 0);
-    EXPECT_EQ(Mini_Prompt[0], 0);
+    EXPECT_EQ(Mini_Prompt, "");
     EXPECT_EQ(minibuffer_text(), "");
     EXPECT_FALSE(Minibuffer->flags & BUFFER_MODIFIED);
 }
@@ -329,7 +329,7 @@ TEST_F(MiniTest, YesOrNo) {
     ret();
     check([] {
         EXPECT_STREQ(Error_Message, "yes or no!");
-        EXPECT_STREQ(Mini_Prompt, "Really? (yes or no) ");
+        EXPECT_EQ(Mini_Prompt, "Really? (yes or no) ");
         clear_errors();
     });
     type("no");

@@ -49,8 +49,8 @@ TEST_F(QwelTest, HashBytes) {
 }
 
 TEST_F(QwelTest, NewerTableWinsAndRedefinitionKeepsKinds) {
-    static NameEntry first[] = {QWEL_INTRINSIC("qt_dup_name", one, 0, INT_TYPE), QWEL_END_TABLE};
-    static NameEntry second[] = {QWEL_INTRINSIC("qt_dup_name", two, 0, INT_TYPE), QWEL_END_TABLE};
+    static NameEntry first[] = {intrinsic<one>("qt_dup_name"), QWEL_END_TABLE};
+    static NameEntry second[] = {intrinsic<two>("qt_dup_name"), QWEL_END_TABLE};
     static bool once = add_intrinsic_table(first, "QT1") && add_intrinsic_table(second, "QT2");
     ASSERT_TRUE(once);
     ASSERT_EQ(get_name("qt_dup_name"), &second[0]);
@@ -61,8 +61,8 @@ TEST_F(QwelTest, NewerTableWinsAndRedefinitionKeepsKinds) {
     EXPECT_EQ(Reported, "qt_dup_name\nQwel Error: Duplicate Definition\n");
     Error_Code = 0;
     // The same kind overwrites the entry in place.
-    EXPECT_EQ(add_name("qt_dup_name", (void*)one, INTRINSIC_KIND, INT_TYPE), 1);
-    EXPECT_EQ(second[0].address, (void*)one);
+    EXPECT_EQ(add_intrinsic(intrinsic<one>("qt_dup_name")), 1);
+    EXPECT_EQ(second[0].call, first[0].call);
 }
 
 TEST_F(QwelTest, Names) {

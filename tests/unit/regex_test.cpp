@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
 #include <chrono>
 #include <string>
 
@@ -288,20 +289,40 @@ TEST(Regex, CaseTablesDriveFolding) {
 // ---- runaway protection ------------------------------------------------------
 
 TEST(Regex, RepetitionChainsStayLinear) {
-    // Without memory of failed continuations these take n^k steps.
-    std::string big(1 << 20, 'a');
-    const char* patterns[] = {".*.*.*.*x", "a*a*a*a*a*b", "[a-z]*[a-z]*[a-z]*1", "\\(.*\\).*.*x$"};
-    long saved = Regexp_Budget_Base;
+    // Without memory of failed continuations these take n^k steps. With it
+    // the work grows with the text alone, however long the chain, and no
+    // budget cuts a match short: doubling the text at most doubles the work.
+    const char* patterns[] = {".*.*.*.*x", "a*a*a*a*a*b", "[a-z]*[a-z]*[a-z]*1", "\\(.*\\).*.*x$",
+                              "a*a*a*a*a*a*a*a*a*a*b", "a*a*a*a*a*a*a*a*a*a*c"};
+    long saved = Regexp_Budget_Base, saved_per_byte = Regexp_Budget_Per_Byte;
+    Regexp_Budget_Base = 1000;   // a budget would refuse all of these
+    Regexp_Budget_Per_Byte = 1;
     for (const char* p : patterns) {
         Compiled c(p, 1);
         ASSERT_EQ(c.status, 0);
-        // A budget of a few steps per byte is enough: no refusal, a plain "no match".
-        Regexp_Budget_Base = 1000;
-        start_reports();
-        EXPECT_EQ(regexp_match(big.data(), (int)big.size(), &c.r), nullptr) << p;
-        EXPECT_EQ(end_reports(), "") << p;
+        long steps[2];
+        for (int k = 0; k < 2; k++) {
+            std::string text(size_t(1) << (18 + k), 'a');
+            text += "cab";
+            start_reports();
+            const char* m = regexp_match(text.data(), (int)text.size(), &c.r);
+            EXPECT_EQ(end_reports(), "") << p;
+            bool want = p[strlen(p) - 1] == 'b' || p[strlen(p) - 1] == 'c';
+            EXPECT_EQ(m != nullptr, want) << p;
+            steps[k] = Regexp_Last_Steps;
+        }
+        EXPECT_LE(steps[1], steps[0] * 5 / 2) << p;
     }
+    // The chain of ten finds "ab" after a million "a"s followed by "c".
+    std::string big(1 << 20, 'a');
+    big += "cab";
+    Compiled chain("a*a*a*a*a*a*a*a*a*a*b", 1);
+    const char* m = regexp_match(big.data(), (int)big.size(), &chain.r);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(chain.r.begin[0], 1 << 20 | 1);   // the "ab" after the "c"
+    EXPECT_EQ(chain.r.length[0], 2);
     Regexp_Budget_Base = saved;
+    Regexp_Budget_Per_Byte = saved_per_byte;
 }
 
 TEST(Regex, BackReferenceBlowUpIsRefused) {

@@ -132,6 +132,38 @@ TEST_F(TextTest, FindBuffer) {
     EXPECT_TRUE(buffer_exists(buf));
 }
 
+// Lookups follow every change of a name: renames, names made equal (as
+// setbuf_info may), and suffixes freed by a rename.
+TEST_F(TextTest, NamesFollowRenames) {
+    auto make_named = [](const char* name) {
+        Buffer* b = make_buffer();
+        select_buffer(b);
+        uniquely_name_buffer(name);
+        return b;
+    };
+    Buffer* a = make_named("a");
+    Buffer* b = make_named("b");
+    set_buffer_name(a, "c");
+    EXPECT_EQ(find_buffer("a"), nullptr);
+    EXPECT_EQ(find_buffer("C"), a);
+    set_buffer_name(b, "c");                 // two buffers of one name: recency decides
+    select_buffer(a);
+    EXPECT_EQ(find_buffer("c"), a);
+    select_buffer(b);
+    EXPECT_EQ(find_buffer("c"), b);
+    Buffer* x = make_named("x");
+    Buffer* x1 = make_named("x");
+    Buffer* x2 = make_named("x");
+    EXPECT_STREQ(x2->name, "x<2>");
+    set_buffer_name(x1, "y");                // "x<1>" is free again
+    Buffer* again = make_named("x");
+    EXPECT_STREQ(again->name, "x<1>");
+    EXPECT_EQ(find_buffer("x<1>"), again);
+    select_buffer(buf);
+    for (Buffer* d : {a, b, x, x1, x2, again}) delete_buffer(d);
+    EXPECT_EQ(find_buffer("c"), nullptr);
+}
+
 TEST_F(TextTest, FindFileBuffer) {
     set_buffer_file("/home/u/src/", "Main.c");
     EXPECT_STREQ(CBuf->name, "Main.c");
