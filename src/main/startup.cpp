@@ -50,6 +50,7 @@ void bind_layer_hooks() {
         .macro_defining  = [] { return DEFINING_MACRO; },
         .prefix_pending  = prefix_argument_pending,
     };
+    Mini_Command_Step = command_step;
     File_Hooks = {
         .ask_yes_no          = get_yes_no,
         .kill_buffer         = [](Buffer* b) { delbuf(b->name); },

@@ -166,17 +166,7 @@ static void deactivate_minibuffer(Window* back) {
 
 // ---- the read ------------------------------------------------------------------
 
-static void mini_command_step() {
-    mark_undo_boundary(CBuf);
-    clear_prefix_argument();
-    if (dispatch_one_command()) touch_window();
-    if (MWindow->buffer != CBuf) {
-        if (buffer_exists(MWindow->buffer)) sw2buf(MWindow->buffer->name);
-        else sw2buf("*scratch*");
-    }
-}
-
-void (*Mini_Command_Step)() = mini_command_step;
+void (*Mini_Command_Step)() = nullptr;
 
 static void build_prompt(const char* prompt, const char* dflt) {
     std::string p;
@@ -207,7 +197,7 @@ char* read_from_minibuffer(const char* prompt, const char* dflt, const char* ini
     Pending = Pending_Source{};
     Window* back = is_message_window(MWindow) ? nullptr : MWindow;
     Buffer* was_current = CBuf;
-    if (!Minibuffer || !MWindow) return nullptr; // before start-up has made them
+    if (!Minibuffer || !MWindow || !Mini_Command_Step) return nullptr; // before start-up has made them
     if (!activate_minibuffer()) return nullptr;
     First_Completion = source.first;
     Next_Completion = source.next;

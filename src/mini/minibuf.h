@@ -14,7 +14,8 @@ struct Buffer;
 extern Buffer* Minibuffer;     // " <mini>", made at start-up; Mini_Buffer points to it during a read
 extern int MINIBUFFER_ACTIVE;  // 1 while a read is active (read-only to scripts)
 // One command of a read: the main loop's command step through the current
-// buffer's keymap (tests put a scripted step here).
+// buffer's keymap, set at start-up (tests put a scripted step here); no read
+// is made without it.
 extern void (*Mini_Command_Step)();
 
 // ---- start-up --------------------------------------------------------------

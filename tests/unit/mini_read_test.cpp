@@ -79,6 +79,7 @@ struct MiniTest : TextTest {
     }
     void TearDown() override {
         Steps.clear();
+        Mini_Command_Step = nullptr;
         drop_windows();
         if (Buffer* c = find_buffer("*Completions*")) delete_buffer(c);
         TextTest::TearDown();
