@@ -2,7 +2,7 @@
 # Installs the Debian packages the build and the tests need, when missing.
 set -eu
 need=()
-for p in g++ cmake make libgtest-dev libbenchmark-dev libncurses-dev tmux strace; do
+for p in g++ cmake make libgtest-dev libbenchmark-dev libncurses-dev tmux strace clang libclang-rt-dev; do
   dpkg -s "$p" >/dev/null 2>&1 || need+=("$p")
 done
 if [ ${#need[@]} -gt 0 ]; then

@@ -10,10 +10,8 @@
 set -eu
 top=$(cd "$(dirname "$0")/../.." && pwd)
 runs=${1:-5}
-data=${BENCH_DATA:-/tmp/bench-data}
-gen=$top/../shared/bench/gen-data.sh
-[ -x "$gen" ] || gen=/work/shared/bench/gen-data.sh
-[ -f "$data/src-1m.txt" ] && [ -f "$data/src-1m-crlf.txt" ] || bash "$gen" "$data"
+. "$top/bench/data.sh"
+bench_data src-1m.txt src-1m-crlf.txt
 
 build=$top/build-bench
 cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DMOX_BENCH=ON -DMOX_TESTS=OFF >/dev/null

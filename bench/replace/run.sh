@@ -14,10 +14,8 @@ set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 top=$(cd "$here/../.." && pwd)
 runs=${1:-3}
-data=${BENCH_DATA:-/tmp/bench-data}
-gen=$top/../shared/bench/gen-data.sh
-[ -x "$gen" ] || gen=/work/shared/bench/gen-data.sh
-[ -f "$data/src-1m.txt" ] || bash "$gen" "$data"
+. "$top/bench/data.sh"
+bench_data src-1m.txt
 src=$data/src-1m.txt
 
 build=$top/build-bench

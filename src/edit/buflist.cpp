@@ -132,12 +132,7 @@ int delbuf(const char* name) {
 void bury_buffer(const char* name) {
     Buffer* b = find_buffer(name);
     if (!b || b == CBuf || b->next == CBuf) return;
-    b->prev->next = b->next;
-    b->next->prev = b->prev;
-    b->next = CBuf;
-    b->prev = CBuf->prev;
-    CBuf->prev->next = b;
-    CBuf->prev = b;
+    move_before_current(b);
     b->flags |= BURIED;
 }
 
@@ -161,10 +156,7 @@ void setbuf_info(const char* file, const char* dir, const char* name, int flags)
 // ---- replace ---------------------------------------------------------------
 
 void replace(const char* old_text, const char* new_text) {
-    if (CBuf->flags & READ_ONLY) {
-        error("Buffer is read only!");
-        return;
-    }
+    if (refuse_read_only(CBuf)) return;
     push_spot();
     int n = static_cast<int>(strlen(old_text));
     if (search_lines(old_text, 1, 0)) {

@@ -36,12 +36,6 @@ int (*Expand_Abbrev_Hook)(int ch) = nullptr;
 static int Indent_Guard = 0;
 static int Newline_Indent_Guard = 0;
 
-static bool read_only() {
-    if (!(CBuf->flags & READ_ONLY)) return false;
-    error("Buffer is read only!");
-    return true;
-}
-
 // A line left holding only its newline gives its array back to the shared text.
 static void compact_line(Line* l) {
     if (!l) return;
@@ -133,7 +127,7 @@ void indent_line_to(int c) {
 // ---- commands ---------------------------------------------------------------
 
 int newline() {
-    if (read_only()) return 1;
+    if (refuse_read_only(CBuf)) return 1;
     if (CBuf == Mini_Buffer) return Prompt_Ops.exit_mini();
     if (Point == 0 && CLine->prev && CLine->len > 1) {
         // Break at the end of the line above, so that this line object keeps
@@ -178,7 +172,7 @@ int indent_line() {
         Indent_Guard = 0;
         return 1;
     }
-    if (read_only()) return 1;
+    if (refuse_read_only(CBuf)) return 1;
     if (CLine == CBuf->first_line) return 0;
     push_spot();
     CLine = CLine->prev;
@@ -197,7 +191,7 @@ int indent_line() {
 }
 
 int trim_whitespace() {
-    if (read_only()) return 1;
+    if (refuse_read_only(CBuf)) return 1;
     if (!CLine || CLine->len == 0) return 1;
     const unsigned char* d = CLine->data;
     int len = CLine->len;
@@ -221,7 +215,7 @@ int eol_cmd() {
 }
 
 int kill_line() {
-    if (read_only()) return 1;
+    if (refuse_read_only(CBuf)) return 1;
     if (eobp()) {
         error("End Of Buffer.");
         return 0;
@@ -258,7 +252,7 @@ int kill_line() {
 }
 
 int delete_char_cmd() {
-    if (read_only()) return 1;
+    if (refuse_read_only(CBuf)) return 1;
     if (eobp()) {
         error("End Of Buffer.");
         return 0;
@@ -279,7 +273,7 @@ int delete_char_cmd() {
 }
 
 int backward_delete_char() {
-    if (read_only()) return 1;
+    if (refuse_read_only(CBuf)) return 1;
     if (bobp()) {
         error("Top Of Buffer.");
         return 0;
@@ -305,7 +299,7 @@ int backward_delete_char() {
 }
 
 int backward_delete_char_untabify() {
-    if (read_only()) return 1;
+    if (refuse_read_only(CBuf)) return 1;
     if (Point != 0 && !bobp() && CLine->data[Point - 1] == '\t' && TAB != 0) {
         int c = what_column() - 1;
         left(1);
@@ -336,7 +330,7 @@ int set_mark_cmd() {
 }
 
 int self_insert_cmd() {
-    if (read_only()) return 1;
+    if (refuse_read_only(CBuf)) return 1;
     int ch = LAST_CHAR & 0xFF;
     if (ch == '\n') return newline();
     if ((CBuf->flags & ABBREV_MODE) && Expand_Abbrev_Hook) Expand_Abbrev_Hook(ch);
@@ -377,7 +371,7 @@ int self_insert_cmd() {
 
 int quoted_insert() {
     int saved_error = Error_Code;
-    if (read_only()) return 1;
+    if (refuse_read_only(CBuf)) return 1;
     if (Error_Message[0] || Keyboard_Quit) return 0;
     int ch;
     if (Prefix_Argument) {
@@ -457,7 +451,7 @@ int save_buffers() {
 // ---- text intrinsics ---------------------------------------------------------
 
 void insert_intrinsic(const char* s) {
-    if (read_only()) return;
+    if (refuse_read_only(CBuf)) return;
     insert_string(s);
 }
 

@@ -154,7 +154,7 @@ void goto_column(int c) {
 
 void whitespace(int n) {
     if (n <= 0) return;
-    if (CBuf->flags & READ_ONLY) { error("Buffer is read only!"); return; }
+    if (refuse_read_only(CBuf)) return;
     int c0 = what_column() - 1;
     int c1 = c0 + n;
     int tabs = 0, blanks = n;

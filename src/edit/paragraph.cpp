@@ -13,12 +13,6 @@
 
 namespace mox {
 
-static bool read_only() {
-    if (!(CBuf->flags & READ_ONLY)) return false;
-    error("Buffer is read only!");
-    return true;
-}
-
 static bool is_blank(int c) { return c == ' ' || c == '\t'; }
 
 // ---- separators and motion -------------------------------------------------
@@ -143,7 +137,7 @@ static int first_word_length() {
 }
 
 int format_paragraph() {
-    if (read_only()) return 1;
+    if (refuse_read_only(CBuf)) return 1;
     find_separator_function();
     push_spot();
     if (is_paragraph_separator_line()) {
@@ -198,7 +192,7 @@ int format_paragraph() {
 }
 
 int narrow_paragraph() {
-    if (read_only()) return 1;
+    if (refuse_read_only(CBuf)) return 1;
     int i = line_indentation();
     int w = WRAP;
     if (w - i <= w / 2) return 0;
@@ -209,7 +203,7 @@ int narrow_paragraph() {
 }
 
 int center_line() {
-    if (read_only()) return 1;
+    if (refuse_read_only(CBuf)) return 1;
     push_spot();
     eol_cmd();
     Point = 0;

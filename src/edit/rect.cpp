@@ -14,17 +14,6 @@
 
 namespace mox {
 
-
-
-// Moves down one line for the row loops; 0 at the last line.
-static int next_row() {
-    if (!CLine->next) return 0;
-    CLine = CLine->next;
-    LineNum++;
-    Point = 0;
-    return 1;
-}
-
 // copy_rect and kill_rect: collects the rows into a new Rect_Buffer.
 static int collect_rect(bool kill) {
     if (!check_region(1)) return 0;
@@ -71,7 +60,7 @@ static int collect_rect(bool kill) {
                 delete_in_line(n);
             }
         }
-        if (CLine == last_row || !next_row()) break;
+        if (CLine == last_row || !step_line(1)) break;
     }
     Rect_Buffer->first_line = Rect_Buffer->line = first;
     Rect_Buffer->last_line = prev;
@@ -85,18 +74,12 @@ static int collect_rect(bool kill) {
 int copy_rect() { return collect_rect(false); }
 
 int kill_rect() {
-    if (CBuf->flags & READ_ONLY) {
-        error("Buffer is read only!");
-        return 1;
-    }
+    if (refuse_read_only(CBuf)) return 1;
     return collect_rect(true);
 }
 
 int insert_rect() {
-    if (CBuf->flags & READ_ONLY) {
-        error("Buffer is read only!");
-        return 1;
-    }
+    if (refuse_read_only(CBuf)) return 1;
     if (!Rect_Buffer) return 0;
     full_update_pending = 1;
     int c = what_column();
@@ -108,7 +91,7 @@ int insert_rect() {
             Point = eol_offset();
             newline();
         } else {
-            next_row();
+            step_line(1);
         }
     }
     return 1;
@@ -129,27 +112,21 @@ static int rect_columns(int& c, int& w, Line*& last_row) {
 }
 
 int open_rect() {
-    if (CBuf->flags & READ_ONLY) {
-        error("Buffer is read only!");
-        return 1;
-    }
+    if (refuse_read_only(CBuf)) return 1;
     int c, w;
     Line* last_row;
     if (!rect_columns(c, w, last_row)) return 0;
     for (;;) {
         goto_column(c);
         insert_char_n(' ', w);
-        if (CLine == last_row || !next_row()) break;
+        if (CLine == last_row || !step_line(1)) break;
     }
     pop_spot();
     return 1;
 }
 
 int blank_rect() {
-    if (CBuf->flags & READ_ONLY) {
-        error("Buffer is read only!");
-        return 1;
-    }
+    if (refuse_read_only(CBuf)) return 1;
     int c, w;
     Line* last_row;
     if (!rect_columns(c, w, last_row)) return 0;
@@ -161,7 +138,7 @@ int blank_rect() {
             delete_in_line(k);
             insert_char_n(' ', k);
         }
-        if (CLine == last_row || !next_row()) break;
+        if (CLine == last_row || !step_line(1)) break;
     }
     pop_spot();
     return 1;

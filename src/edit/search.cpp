@@ -211,26 +211,28 @@ int bol_search(const char* key, int direction) {
 
 // ---- pattern searches -----------------------------------------------------
 
-// The editor's pattern record. Its match registers describe the last
-// successful pattern search; pattern stays null until the first one.
-static qwel::Regexp Editor_Regexp;
-
-// The compiled code of the last pattern is kept with what it was compiled
-// under (the pattern, the case flag and the upper-case table), so a loop that
-// searches for one pattern compiles it once; any difference compiles afresh.
-static unsigned char Compiled_Code[qwel::REGEXP_CODE_SIZE];
-static std::string Compiled_Pattern;
-static int Compiled_Case = -1;
-static unsigned char Compiled_Upper[256];
-static bool Compiled_Valid = false;
-// The pre-search key for the compiled pattern's literal; 0: not prepared.
-static SearchKey Literal_Key;
-static int Literal_Key_Direction = 0;
-// The pattern with "^" in front, for the backward search (anchored_variant).
-static qwel::Regexp Anchored_Regexp;
-static unsigned char Anchored_Code[2 * qwel::REGEXP_CODE_SIZE];
-static std::string Anchored_Pattern;
-static int Anchored_State = 0; // 0 not made, 1 ready, -1 not usable
+// The editor's pattern cache. The compiled code of the last pattern is kept
+// with what it was compiled under (the pattern, the case flag and the
+// upper-case table), so a loop that searches for one pattern compiles it
+// once; any difference compiles afresh.
+struct PatternCache {
+    // The editor's pattern record: its match registers describe the last
+    // successful pattern search; its pattern stays null until the first one.
+    qwel::Regexp regexp;
+    unsigned char code[qwel::REGEXP_CODE_SIZE]; // compiled code of `pattern`
+    std::string pattern;        // the pattern in `code`; regexp.pattern points into it
+    int case_flag = -1;         // CASE_SEARCH it was compiled under; -1 before the first
+    unsigned char upper[256];   // the upper-case table it was compiled under
+    bool valid = false;         // `code` holds a usable compilation
+    SearchKey literal_key;      // pre-search key for the pattern's required literal
+    int literal_direction = 0;  // 1 or -1: the direction literal_key is prepared for; 0 not prepared
+    // The pattern with "^" in front, for the backward search (anchored_variant).
+    qwel::Regexp anchored;
+    unsigned char anchored_code[2 * qwel::REGEXP_CODE_SIZE];
+    std::string anchored_pattern; // anchored.pattern points into it
+    int anchored_state = 0;       // 0 not made, 1 ready, -1 not usable
+};
+static PatternCache Cache;
 
 // End of l's text before its newline.
 static int text_end(const Line* l) {
@@ -241,11 +243,11 @@ static int text_end(const Line* l) {
 // must be looked for ignoring case even when the search respects case:
 // *literal_cs gets the case flag for the pre-search.
 static int compile_pattern(const char* pattern, int* literal_cs) {
-    qwel::Regexp& r = Editor_Regexp;
+    qwel::Regexp& r = Cache.regexp;
     *literal_cs = CASE_SEARCH && !strstr(pattern, "\\C");
     qwel::init_case_tables();
-    if (Compiled_Valid && Compiled_Case == CASE_SEARCH && Compiled_Pattern == pattern &&
-        memcmp(Compiled_Upper, qwel::Upper_Case_Table, sizeof Compiled_Upper) == 0) {
+    if (Cache.valid && Cache.case_flag == CASE_SEARCH && Cache.pattern == pattern &&
+        memcmp(Cache.upper, qwel::Upper_Case_Table, sizeof Cache.upper) == 0) {
         for (int g = 1; g < 10; g++) {
             r.begin[g] = -1;
             r.length[g] = 0;
@@ -253,21 +255,21 @@ static int compile_pattern(const char* pattern, int* literal_cs) {
         return 1;
     }
     qwel::Regexp_Abort_Flag = &Keyboard_Quit;
-    Compiled_Valid = false;
-    Literal_Key_Direction = 0;
-    Anchored_State = 0;
-    Compiled_Pattern = pattern;
-    r.pattern = Compiled_Pattern.c_str();
-    r.code = Compiled_Code;
+    Cache.valid = false;
+    Cache.literal_direction = 0;
+    Cache.anchored_state = 0;
+    Cache.pattern = pattern;
+    r.pattern = Cache.pattern.c_str();
+    r.code = Cache.code;
     r.code_size = qwel::REGEXP_CODE_SIZE;
     r.case_sensitive = CASE_SEARCH;
     if (qwel::regexp_compile(&r) != 0) {
         error("Unable to compile pattern.");
         return 0;
     }
-    Compiled_Valid = true;
-    Compiled_Case = CASE_SEARCH;
-    memcpy(Compiled_Upper, qwel::Upper_Case_Table, sizeof Compiled_Upper);
+    Cache.valid = true;
+    Cache.case_flag = CASE_SEARCH;
+    memcpy(Cache.upper, qwel::Upper_Case_Table, sizeof Cache.upper);
     return 1;
 }
 
@@ -277,37 +279,37 @@ static int compile_pattern(const char* pattern, int* literal_cs) {
 // always compiles here too, silently.
 
 static qwel::Regexp* anchored_variant() {
-    if (Anchored_State == 0) {
-        Anchored_State = -1;
-        Anchored_Pattern = "^" + Compiled_Pattern;
-        qwel::Regexp& a = Anchored_Regexp;
+    if (Cache.anchored_state == 0) {
+        Cache.anchored_state = -1;
+        Cache.anchored_pattern = "^" + Cache.pattern;
+        qwel::Regexp& a = Cache.anchored;
         a = qwel::Regexp{};
-        a.pattern = Anchored_Pattern.c_str();
-        a.code = Anchored_Code;
-        a.code_size = static_cast<int>(sizeof Anchored_Code);
-        a.case_sensitive = Compiled_Case;
-        if (qwel::regexp_compile(&a) == 0 && a.anchored) Anchored_State = 1;
+        a.pattern = Cache.anchored_pattern.c_str();
+        a.code = Cache.anchored_code;
+        a.code_size = static_cast<int>(sizeof Cache.anchored_code);
+        a.case_sensitive = Cache.case_flag;
+        if (qwel::regexp_compile(&a) == 0 && a.anchored) Cache.anchored_state = 1;
     }
-    return Anchored_State == 1 ? &Anchored_Regexp : nullptr;
+    return Cache.anchored_state == 1 ? &Cache.anchored : nullptr;
 }
 
 // The prepared pre-search key of the compiled pattern, or null when the
 // pattern has no required literal of two bytes or more.
 static const SearchKey* literal_key(int direction, int literal_cs) {
-    const qwel::Regexp& r = Editor_Regexp;
+    const qwel::Regexp& r = Cache.regexp;
     if (!r.has_literal || strlen(r.literal) < 2) return nullptr;
     int dir = direction > 0 ? 1 : -1;
-    if (Literal_Key_Direction != dir) {
-        if (prepare_search_key(r.literal, dir, literal_cs, &Literal_Key) < 2) return nullptr;
-        Literal_Key_Direction = dir;
+    if (Cache.literal_direction != dir) {
+        if (prepare_search_key(r.literal, dir, literal_cs, &Cache.literal_key) < 2) return nullptr;
+        Cache.literal_direction = dir;
     }
-    return &Literal_Key;
+    return &Cache.literal_key;
 }
 
 int re_search(const char* pattern, int direction) {
     int literal_cs;
     if (!compile_pattern(pattern, &literal_cs)) return 0;
-    qwel::Regexp& r = Editor_Regexp;
+    qwel::Regexp& r = Cache.regexp;
     if (r.is_plain) {
         int n = search_lines(pattern, direction, 0);
         if (!n) return 0;
@@ -318,14 +320,9 @@ int re_search(const char* pattern, int direction) {
     }
     if (r.anchored) {
         if (direction > 0 && Point != 0) {
-            if (CLine == CBuf->last_line || !CLine->next) return 0;
-            CLine = CLine->next;
-            LineNum++;
-            Point = 0;
+            if (!step_line(1)) return 0;
         } else if (direction <= 0 && Point == 0) {
-            if (CLine == CBuf->first_line || !CLine->prev) return 0;
-            CLine = CLine->prev;
-            LineNum--;
+            if (!step_line(-1)) return 0;
             Point = text_end(CLine);
         }
     }
@@ -373,17 +370,8 @@ int re_search(const char* pattern, int direction) {
             }
         }
         if (Keyboard_Quit) return 0;
-        if (direction > 0) {
-            if (CLine == CBuf->last_line || !CLine->next) return 0;
-            CLine = CLine->next;
-            LineNum++;
-            Point = 0;
-        } else {
-            if (CLine == CBuf->first_line || !CLine->prev) return 0;
-            CLine = CLine->prev;
-            LineNum--;
-            Point = text_end(CLine);
-        }
+        if (!step_line(direction > 0 ? 1 : -1)) return 0;
+        if (direction <= 0) Point = text_end(CLine);
     }
 }
 
@@ -403,18 +391,15 @@ int re_search_keep_point(const char* pattern, int direction) {
 // The last match is usable: a pattern search was made, it matched, and the
 // match lies on the current line ending before the end of its text.
 static bool match_usable() {
-    const qwel::Regexp& r = Editor_Regexp;
+    const qwel::Regexp& r = Cache.regexp;
     return r.pattern && r.begin[0] != -1 && r.begin[0] + r.length[0] + r.offset < CLine->len;
 }
 
 int replace_match(const char* replacement, int literal) {
     if (!match_usable()) return 0;
     // The text would be changed before the deletion refuses; refuse first.
-    if (CBuf->flags & READ_ONLY) {
-        error("Buffer is read only!");
-        return 0;
-    }
-    const qwel::Regexp& r = Editor_Regexp;
+    if (refuse_read_only(CBuf)) return 0;
+    const qwel::Regexp& r = Cache.regexp;
     int start = r.begin[0] + r.offset;
     int len = r.length[0];
     if (literal) {
@@ -470,7 +455,7 @@ int regexp_nth_match(int n, const unsigned char** out, int* len) {
     *out = nullptr;
     *len = 0;
     if (!match_usable()) return 0;
-    const qwel::Regexp& r = Editor_Regexp;
+    const qwel::Regexp& r = Cache.regexp;
     if (n < 1 || n > 9 || r.begin[n] == -1) return 1;
     if (r.length[n] <= 0 || r.begin[n] + r.offset + r.length[n] > CLine->len) return 1;
     *out = CLine->data + r.begin[n] + r.offset;
@@ -483,7 +468,7 @@ int regexp_nth_match(int n, const unsigned char** out, int* len) {
 int search_file(const char* file, const char* pattern, int max, int (*push)(const unsigned char*, int)) {
     int literal_cs;
     if (!compile_pattern(pattern, &literal_cs)) return 0;
-    qwel::Regexp& r = Editor_Regexp;
+    qwel::Regexp& r = Cache.regexp;
     SearchKey* k = &Search_Key;
     bool filter = false;
     if (r.is_plain) {
@@ -544,10 +529,7 @@ int insert_file_region(const char* file, const char* begin, const char* end) {
 // ---- replacing characters at the point -------------------------------------
 
 int replace_chars(int n, const char* text) {
-    if (CBuf->flags & READ_ONLY) {
-        error("Buffer is read only!");
-        return 1;
-    }
+    if (refuse_read_only(CBuf)) return 1;
     if (n < 0) return 0;
     int m = static_cast<int>(strlen(text));
     bool preserve = REPLACE_PRESERVE_CASE && n == m;

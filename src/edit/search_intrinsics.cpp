@@ -1,6 +1,5 @@
 // edit/search_intrinsics.cpp -- the search and replace intrinsics and
-// variables of the table "Mox", and the program's `suspend`, which no other
-// part of the table provided.
+// variables of the table "Mox".
 #include "qwel/qwel.h"
 #include "edit/search.h"
 #include "platform/messages.h"

@@ -56,10 +56,7 @@ void bskip_non_word_chars() { bskip_char_set(&Non_Word_Set); }
 // ---- case conversion and translation ---------------------------------------
 
 int xform_region(int type) {
-    if (CBuf->flags & READ_ONLY) {
-        error("Buffer is read only!");
-        return 0;
-    }
+    if (refuse_read_only(CBuf)) return 0;
     if (!check_region(1)) return 0;
     Line* end_line = CLine;
     int end_point = Point;
@@ -82,20 +79,14 @@ int xform_region(int type) {
             first = false;
             replace_char(to);
         }
-        if (CLine == end_line || !CLine->next) break;
-        CLine = CLine->next;
-        LineNum++;
-        Point = 0;
+        if (CLine == end_line || !step_line(1)) break;
     }
     pop_spot();
     return 1;
 }
 
 int translate_region() {
-    if (CBuf->flags & READ_ONLY) {
-        error("Buffer is read only!");
-        return 0;
-    }
+    if (refuse_read_only(CBuf)) return 0;
     if (!check_region(1)) return 0;
     Line* end_line = CLine;
     int end_point = Point;
@@ -108,10 +99,7 @@ int translate_region() {
             int c = CLine->data[Point];
             if (c != '\n' && Translate_Table[c] != c) replace_char(Translate_Table[c]);
         }
-        if (CLine == end_line || !CLine->next) break;
-        CLine = CLine->next;
-        LineNum++;
-        Point = 0;
+        if (CLine == end_line || !step_line(1)) break;
     }
     pop_spot();
     return 1;

@@ -27,7 +27,7 @@ int find_file_cmd() {
 }
 
 int insert_file_cmd() {
-    if (CBuf->flags & READ_ONLY) { error("Buffer is read only!"); return 0; }
+    if (refuse_read_only(CBuf)) return 0;
     char* name = read_file_name("Insert file:");
     if (!name) return 0;
     int r = insert_file_cmd_with(name);

@@ -229,7 +229,7 @@ int insert_file(const char* name) {
 }
 
 int insert_file_cmd_with(const char* name) {
-    if (CBuf->flags & READ_ONLY) { error("Buffer is read only!"); return 0; }
+    if (refuse_read_only(CBuf)) return 0;
     if (filename_too_long(name)) { error("File name too long"); return 0; }
     const char* path = expand_filename(name);
     size_t len = strlen(path);

@@ -3,6 +3,7 @@
 #include "display/screen.h"
 #include "main/library.h"
 #include "main/exit.h"
+#include "platform/console.h"
 #include "platform/messages.h"
 #include "main/mox_intrinsics.h"
 #include "main/qwel_glue.h"

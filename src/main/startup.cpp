@@ -83,6 +83,7 @@ void parse_options(int& argc, char**& argv) {
 void install_signal_handlers_step() { install_signal_handlers(BATCH); }
 
 void prepare_console_step() {
+    choose_console_and_keyboard(BATCH);
     if (BATCH == 0) console_ops->prepare_console();
 }
 

@@ -6,6 +6,7 @@
 
 #include "display/window.h"
 #include "platform/messages.h"
+#include "platform/console.h"
 #include "text/buffer.h"
 
 #include <cstdio>

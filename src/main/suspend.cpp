@@ -6,22 +6,11 @@
 #include "platform/messages.h"
 #include "main/qwel_glue.h"
 #include "main/stubs.h"
+#include "platform/console.h"
 #include "platform/keyboard.h"
 #include "platform/process.h"
 
 namespace mox {
-
-static void give_terminal_back() {
-    reset_display();
-    release_tty();
-}
-
-static void take_terminal_again() {
-    init_tty();
-    discard_input();
-    init_display(0);
-    redraw();
-}
 
 int sys_spawn_cmd() {
     if (Secure_Mode) {
@@ -32,10 +21,17 @@ int sys_spawn_cmd() {
         spawn_shell();
         return 0;
     }
-    if (suspend_job(give_terminal_back, take_terminal_again)) return 0;
+    // With job control the shell that started the editor takes the terminal
+    // back; the editor stops as a job and redraws when it is continued.
+    if (Platform_Suspend_Handler) {
+        Platform_Suspend_Handler();
+        redraw();
+        return 0;
+    }
     mox_run_hook("suspend_hook");
     if (Error_Code) return 0;
-    give_terminal_back();
+    reset_display();
+    release_tty();
     spawn_shell();
     init_tty();
     discard_input();

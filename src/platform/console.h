@@ -69,6 +69,21 @@ extern int SCREEN_HEIGHT;             // rows, 25 until the display reads the si
 extern int SCREEN_WIDTH;              // columns, 80 until the display reads the size
 
 extern const ConsoleOps headless_console; // batch modes: draws nothing, 80x25
+extern const ConsoleOps posix_console;    // the terminal (posix/console_posix.cpp)
+
+// The terminal's console and keyboard when the program is interactive and has
+// a terminal; otherwise the headless console and lines of standard input.
+void choose_console_and_keyboard(int batch);
+
+// Job-control suspension (the terminal put back, the program stopped, the
+// terminal set up again and the screen repainted on resume); null when the
+// program has no job control. Returns 0.
+extern int (*Platform_Suspend_Handler)();
+
+// 1 when the terminal's size changed (or the terminal was given back and
+// taken again) since the last call, with the size now; the display then
+// re-reads the size and redraws. Many changes in a burst count once.
+int take_screen_size_change(int* cols, int* rows);
 
 // The 16 colour names in PC colour order ("black" .. "white"); -1 for an
 // unknown name (matched exactly, case included).

@@ -6,7 +6,10 @@
 #include "platform/keyboard.h"
 
 #include "platform/messages.h"
+#include "platform/console.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -102,6 +105,37 @@ bool take_paste(std::string* out) {
     return true;
 }
 
+// ---- the mouse -------------------------------------------------------------------
+
+void emit_mouse_event(int x, int y, int type, int button, int mods) {
+    // A drag is reported only when the pointer moved to another cell.
+    if (type == 0 && x == MOUSE_X && y == MOUSE_Y) return;
+    static std::chrono::steady_clock::time_point last;
+    auto now = std::chrono::steady_clock::now();
+    long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(now - last).count();
+    MOUSE_DELTA_TIME = static_cast<int>(std::min(ms, 1000000LL));
+    last = now;
+    int v = button + ((type == 'D' || type == 'W') ? (mods & 15) * 16 : 0);
+    MOUSE_X = x;
+    MOUSE_Y = y;
+    MOUSE_STATE = v;
+    MOUSE_EVENT_TYPE = type;
+    int letter;
+    switch (button) {
+    case 1: MOUSE_BUTTON = 1; letter = 'l'; break;
+    case 2: MOUSE_BUTTON = 3; letter = 'r'; break;
+    case 4: MOUSE_BUTTON = 4; letter = 'u'; break; // wheel up
+    case 5: MOUSE_BUTTON = 5; letter = 'd'; break; // wheel down
+    default: MOUSE_BUTTON = 2; letter = 'm'; break;
+    }
+    int m = v / 16;
+    if ((m & 8) && button < 4) letter = 'm';
+    if (m & 3) letter -= 32;
+    else if (m & 4) letter -= 96;
+    const char seq[4] = {27, 0, static_cast<char>(type), static_cast<char>(letter)};
+    push_back_keys(seq, 4);
+}
+
 // ---- waiting -----------------------------------------------------------------
 
 int input_pending(int tenths) {
@@ -115,14 +149,22 @@ int input_pending(int tenths) {
     return 0;
 }
 
-// Waits as long as it takes, 30 seconds at a time, for the first byte.
+void (*Wait_Idle_Hook)() = nullptr;
+void (*Screen_Size_Hook)(int cols, int rows) = nullptr;
+
+// Waits as long as it takes for the first byte, in polls of 20 ms: between
+// polls a change of the terminal's size is handed to the display, and every
+// 30 seconds without input the idle hook runs.
 static void wait_for_key() {
-    while (!input_pending(300)) {
+    for (;;) {
+        for (int poll = 0; poll < 1500; poll++) {
+            int cols, rows;
+            if (Screen_Size_Hook && take_screen_size_change(&cols, &rows)) Screen_Size_Hook(cols, rows);
+            if (keyboard_ops->wait(20)) return;
+        }
         if (Wait_Idle_Hook) Wait_Idle_Hook();
     }
 }
-
-void (*Wait_Idle_Hook)() = nullptr;
 
 // Without a terminal a line of standard input stands for a key, its first character;
 // the end of standard input is the abort character with a user break, so a

@@ -35,10 +35,14 @@ struct KeyboardOps {
 // ---- globals --------------------------------------------------------------
 
 extern const KeyboardOps* keyboard_ops; // chosen at start-up
+extern const KeyboardOps posix_keyboard; // the terminal (posix/keyboard_posix.cpp)
 extern const KeyboardOps stdin_keyboard; // no terminal: a line of standard input is a key
 // Called each time read_key has waited 30 seconds without input (the display
 // sets it to redraw the clock of the status line); null when not needed.
 extern void (*Wait_Idle_Hook)();
+// Called while read_key waits when the terminal's size changed (a burst of
+// changes once), with the new size; the display sets it.
+extern void (*Screen_Size_Hook)(int cols, int rows);
 extern int abort_char;       // the character that aborts, 7 (^G) at start
 extern int ALT_CHAR;         // 27: Alt-key gives ALT_CHAR then the Alt table's character; 0: extended form
 extern int META_CHAR;        // -1: bytes 160..255 pass; else a top-bit byte arrives as META_CHAR, byte & 127
@@ -59,6 +63,12 @@ void append_keys(const char* s, int n);    // after what waits (buffer_keystring
 void map_input(int from, int to);        // the input map, both 0..255
 void discard_input();                    // typed-ahead input dropped
 int input_count();                       // bytes in the buffer now
+
+// A mouse event (x, y from 1; type 'D' press, 'U' release, 0 drag, 'W'
+// wheel step; button 1 left, 2 right, 3 middle, 4 wheel up, 5 wheel down;
+// mods the shift-state bits 2 Shift, 4 Ctrl, 8 Alt): sets the MOUSE_
+// variables and puts ESC, 0, type, letter in front of the waiting keys.
+void emit_mouse_event(int x, int y, int type, int button, int mods);
 
 // Pasted text: the source calls add_paste (and queues the paste key); the
 // reader of the paste key calls take_paste. False when none is waiting.

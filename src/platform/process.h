@@ -42,12 +42,6 @@ int run_command(const char* cmd);
 // Run the interactive shell ($SHELL, else /bin/sh) and wait; its status.
 int spawn_shell();
 
-// Job-control suspension: release() gives the terminal back, the process
-// stops with SIGTSTP as the shell's job, and restore() sets the terminal up
-// again once it is continued. False, with nothing done, when there is no job
-// control (no controlling terminal of ours, or SIGTSTP ignored).
-bool suspend_job(void (*release)(), void (*restore)());
-
 // Start "/bin/sh -c cmd" with a pipe: mode 'r' reads its standard output,
 // 'w' writes its standard input. False when it could not be started.
 bool open_process(const char* cmd, char mode, Process* p);

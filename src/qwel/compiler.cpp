@@ -9,11 +9,6 @@
 
 namespace qwel {
 
-void (*Token_Sink)(const char* token) = compile_token;
-int Defining;
-int Block_Depth;
-NameEntry* Local_Names;
-int Local_Count;
 
 // ---------------------------------------------------------------- word tables
 
@@ -62,53 +57,35 @@ static bool is_shared(CodeEntry* b) {
 
 // ---------------------------------------------------------------- state
 
-constexpr int TOP_SIZE = 10;
-static CodeEntry Top_Buffer[TOP_SIZE + 2];
-static int Top_Count;
-
-struct BlockFrame {
-    CodeEntry* start;
-    int capacity;
-    int pos;
-};
-static BlockFrame Block_Stack[31];
-static CodeEntry* Function_Buffer;
-static BlockFrame Cur;                 // where entries are written now
-static bool After_Block;
-static bool Declaring;
-
-static bool at_top() { return Block_Depth == 0 && Defining == 0; }
+static bool at_top() { return Q.comp.block_depth == 0 && Q.comp.defining == 0; }
 
 static void reset_target() {
-    if (Defining) return;
-    Cur.start = Top_Buffer;
-    Cur.capacity = TOP_SIZE;
-    Cur.pos = Top_Count;
+    if (Q.comp.defining) return;
+    Q.comp.cur.start = Q.comp.top_buffer;
+    Q.comp.cur.capacity = TOP_SIZE;
+    Q.comp.cur.pos = Q.comp.top_count;
 }
 
 // Grows the current block so that one entry and the terminator fit.
 static bool make_room() {
-    if (!Cur.start) reset_target();
-    if (Cur.start == Top_Buffer) {
-        if (Top_Count > 8) { qwel_error("Interpret stack overflow."); return false; }
+    if (!Q.comp.cur.start) reset_target();
+    if (Q.comp.cur.start == Q.comp.top_buffer) {
+        if (Q.comp.top_count > 8) { qwel_error("Interpret stack overflow."); return false; }
         return true;
     }
-    if (Cur.pos + 1 < Cur.capacity) return true;
-    int cap = Cur.capacity * 2 + 2;
-    CodeEntry* p = (CodeEntry*)realloc(Cur.start, (size_t)cap * sizeof(CodeEntry));
+    if (Q.comp.cur.pos + 1 < Q.comp.cur.capacity) return true;
+    int cap = Q.comp.cur.capacity * 2 + 2;
+    CodeEntry* p = (CodeEntry*)realloc(Q.comp.cur.start, (size_t)cap * sizeof(CodeEntry));
     if (!p) { Error_Code = MALLOC_ERROR; return false; }
-    memset(p + Cur.capacity, 0, (size_t)(cap - Cur.capacity) * sizeof(CodeEntry));
-    if (Defining && Block_Depth == 0) Function_Buffer = p;
-    Cur.start = p;
-    Cur.capacity = cap;
+    memset(p + Q.comp.cur.capacity, 0, (size_t)(cap - Q.comp.cur.capacity) * sizeof(CodeEntry));
+    if (Q.comp.defining && Q.comp.block_depth == 0) Q.comp.function_buffer = p;
+    Q.comp.cur.start = p;
+    Q.comp.cur.capacity = cap;
     return true;
 }
 
 // ---------------------------------------------------------------- releasing
 
-static CodeEntry* Graveyard[64];
-static int Graveyard_Count;
-extern int Active_Blocks;
 
 void release_entries(CodeEntry* b) {
     for (CodeEntry* e = b; e->main_type != C_END; e++) {
@@ -134,13 +111,13 @@ void release_code(CodeEntry* b) {
 void release_function_body(NameEntry* e) {
     CodeEntry* b = (CodeEntry*)e->address;
     if (!b || is_shared(b)) return;
-    if (Active_Blocks == 0) { release_code(b); return; }
-    if (Graveyard_Count == 64) return;   // rare: keep it rather than risk a dangling body
-    Graveyard[Graveyard_Count++] = b;
+    if (Q.run.active_blocks == 0) { release_code(b); return; }
+    if (Q.comp.graveyard_count == 64) return;   // rare: keep it rather than risk a dangling body
+    Q.comp.graveyard[Q.comp.graveyard_count++] = b;
 }
 
 void release_graveyard() {
-    while (Graveyard_Count) release_code(Graveyard[--Graveyard_Count]);
+    while (Q.comp.graveyard_count) release_code(Q.comp.graveyard[--Q.comp.graveyard_count]);
 }
 
 // Clears references the running code keeps to a block about to be freed.
@@ -149,10 +126,10 @@ static void forget_blocks(CodeEntry* run) {
         if (e->main_type != C_BLOCK) continue;
         CodeEntry* b = e->value.block;
         for (int i = 0; i < 5; i++) {
-            if (User_Blocks[i] == b) User_Blocks[i] = nullptr;
-            if (Top_User_Blocks[i] == b) Top_User_Blocks[i] = nullptr;
+            if (Q.run.user_blocks[i] == b) Q.run.user_blocks[i] = nullptr;
+            if (Q.run.top_user_blocks[i] == b) Q.run.top_user_blocks[i] = nullptr;
         }
-        if (Exit_Block == b) Exit_Block = nullptr;
+        if (Q.run.exit_block == b) Q.run.exit_block = nullptr;
     }
 }
 
@@ -160,10 +137,10 @@ static void forget_blocks(CodeEntry* run) {
 
 static void run_top_level() {
     CodeEntry run[TOP_SIZE + 2];
-    memcpy(run, Top_Buffer, (size_t)Top_Count * sizeof(CodeEntry));
-    run[Top_Count].main_type = C_END;
-    Top_Count = 0;
-    Cur.pos = 0;
+    memcpy(run, Q.comp.top_buffer, (size_t)Q.comp.top_count * sizeof(CodeEntry));
+    run[Q.comp.top_count].main_type = C_END;
+    Q.comp.top_count = 0;
+    Q.comp.cur.pos = 0;
     execute_block(run);
     forget_blocks(run);
     release_entries(run);
@@ -171,31 +148,31 @@ static void run_top_level() {
 }
 
 static void write_entry(int main_type, int sub_type, void* p) {
-    CodeEntry* e = Cur.start + Cur.pos++;
+    CodeEntry* e = Q.comp.cur.start + Q.comp.cur.pos++;
     e->main_type = (uint8_t)main_type;
     e->sub_type = (uint8_t)sub_type;
     e->value.p = p;
-    Cur.start[Cur.pos].main_type = C_END;
-    if (Cur.start == Top_Buffer) Top_Count = Cur.pos;
+    Q.comp.cur.start[Q.comp.cur.pos].main_type = C_END;
+    if (Q.comp.cur.start == Q.comp.top_buffer) Q.comp.top_count = Q.comp.cur.pos;
 }
 
 static void write_int_entry(int main_type, int sub_type, int32_t v) {
     write_entry(main_type, sub_type, nullptr);
-    Cur.start[Cur.pos - 1].value.i = v;
+    Q.comp.cur.start[Q.comp.cur.pos - 1].value.i = v;
 }
 
 // Inside blocks and bodies, a binary operator on a local and an integer
 // literal or a second local, and an assignment of a local or an integer
 // literal to a local, become one fused entry.
 static void fuse_last() {
-    if (Cur.start == Top_Buffer || Cur.pos < 1) return;
-    CodeEntry* last = Cur.start + Cur.pos - 1;
-    CodeEntry* p1 = Cur.pos >= 2 ? last - 1 : nullptr;
+    if (Q.comp.cur.start == Q.comp.top_buffer || Q.comp.cur.pos < 1) return;
+    CodeEntry* last = Q.comp.cur.start + Q.comp.cur.pos - 1;
+    CodeEntry* p1 = Q.comp.cur.pos >= 2 ? last - 1 : nullptr;
     auto plain_local = [](CodeEntry* e) { return e->main_type == C_LOCAL && !(e->sub_type & TAKE_VALUE); };
     auto int_literal = [](CodeEntry* e) { return e->main_type == C_LITERAL && e->sub_type == INT_TYPE; };
     CodeEntry fused;
     int drop;
-    if (last->main_type == C_BINARY && Cur.pos >= 3 && plain_local(p1 - 1) &&
+    if (last->main_type == C_BINARY && Q.comp.cur.pos >= 3 && plain_local(p1 - 1) &&
         (int_literal(p1) || plain_local(p1))) {
         fused.main_type = int_literal(p1) ? C_LOCAL_LIT_OP : C_LOCAL_LOCAL_OP;
         fused.sub_type = last->sub_type;
@@ -219,14 +196,14 @@ static void fuse_last() {
     } else {
         return;
     }
-    Cur.pos -= drop;
-    Cur.start[Cur.pos - 1] = fused;
-    Cur.start[Cur.pos].main_type = C_END;
+    Q.comp.cur.pos -= drop;
+    Q.comp.cur.start[Q.comp.cur.pos - 1] = fused;
+    Q.comp.cur.start[Q.comp.cur.pos].main_type = C_END;
 }
 
 // After an entry was written: at the top level it runs now.
 static void emitted() {
-    if (Cur.start == Top_Buffer) run_top_level();
+    if (Q.comp.cur.start == Q.comp.top_buffer) run_top_level();
     else fuse_last();
 }
 
@@ -234,12 +211,12 @@ static void emitted() {
 // is stored straight back into the same variable (x = strcat(x, ...)), so the
 // string is extended in place instead of copied on every round.
 static void mark_append_in_place(int code, void* target) {
-    if (Cur.pos < 3) return;
-    CodeEntry* call = Cur.start + Cur.pos - 1;
+    if (Q.comp.cur.pos < 3) return;
+    CodeEntry* call = Q.comp.cur.start + Q.comp.cur.pos - 1;
     if (call->main_type != C_INTRINSIC || strcmp(call->value.n->name, "strcat") != 0) return;
     bool local = code == SET_LOCAL;
     int need = 0;
-    for (CodeEntry* e = call - 1; e >= Cur.start; e--) {
+    for (CodeEntry* e = call - 1; e >= Q.comp.cur.start; e--) {
         bool pushes_target = local ? (e->main_type == C_LOCAL && e->value.i == (int32_t)(intptr_t)target)
                                    : (e->main_type == C_GLOBAL && e->value.n == target);
         switch (e->main_type) {
@@ -274,82 +251,82 @@ static void mark_append_in_place(int code, void* target) {
 // ---------------------------------------------------------------- blocks
 
 static void open_block() {
-    if (Block_Depth >= 30) {
+    if (Q.comp.block_depth >= MAX_BLOCK_DEPTH - 1) {
         qwel_error("Block Nesting too deep.");
         Error_Code = UNKNOWN_ERROR;
         return;
     }
     CodeEntry* b = (CodeEntry*)calloc(5, sizeof(CodeEntry));
     if (!b) { Error_Code = MALLOC_ERROR; return; }
-    Block_Stack[Block_Depth++] = Cur;
-    Cur.start = b;
-    Cur.capacity = 5;
-    Cur.pos = 0;
+    Q.comp.block_stack[Q.comp.block_depth++] = Q.comp.cur;
+    Q.comp.cur.start = b;
+    Q.comp.cur.capacity = 5;
+    Q.comp.cur.pos = 0;
 }
 
 static void close_block() {
-    CodeEntry* b = Cur.start;
-    b[Cur.pos].main_type = C_END;
-    if (Cur.pos == 1 && (b[0].main_type == C_RETURN || b[0].main_type == C_BREAK ||
+    CodeEntry* b = Q.comp.cur.start;
+    b[Q.comp.cur.pos].main_type = C_END;
+    if (Q.comp.cur.pos == 1 && (b[0].main_type == C_RETURN || b[0].main_type == C_BREAK ||
                          b[0].main_type == C_CONTINUE)) {
         CodeEntry* shared = b[0].main_type == C_RETURN ? Return_Block
                             : b[0].main_type == C_BREAK ? Break_Block : Continue_Block;
         free(b);
         b = shared;
     }
-    Cur = Block_Stack[--Block_Depth];
+    Q.comp.cur = Q.comp.block_stack[--Q.comp.block_depth];
     if (!make_room()) { release_code(b); return; }
     write_entry(C_BLOCK, 0, b);
-    After_Block = true;
+    Q.comp.after_block = true;
 }
 
 // ---------------------------------------------------------------- definitions
 
 void declare_variable(const char* name) {
     if (!check_name(name)) return;
-    if (!Defining) { add_global_variable(name); return; }
-    if (!Local_Names) {
-        Local_Names = (NameEntry*)calloc(MAX_LOCALS, sizeof(NameEntry));
-        if (!Local_Names) { qwel_error("Qwel: calloc error."); return; }
-        Local_Count = 0;
+    if (!Q.comp.defining) { add_global_variable(name); return; }
+    if (!Q.comp.local_names) {
+        Q.comp.local_names = (NameEntry*)calloc(MAX_LOCALS, sizeof(NameEntry));
+        if (!Q.comp.local_names) { qwel_error("Qwel: calloc error."); return; }
+        Q.comp.local_count = 0;
     }
-    if (Local_Count >= MAX_LOCALS) { qwel_error("Too many local variables."); return; }
-    NameEntry* e = Local_Names + Local_Count;
+    if (Q.comp.local_count >= MAX_LOCALS) { qwel_error("Too many local variables."); return; }
+    NameEntry* e = Q.comp.local_names + Q.comp.local_count;
     snprintf(e->name, sizeof e->name, "%s", name);
     e->hash = (uint8_t)hash_name(name);
     e->kind = LOCAL_KIND;
-    e->address = (void*)(intptr_t)Local_Count;
-    Local_Count++;
+    e->address = (void*)(intptr_t)Q.comp.local_count;
+    Q.comp.local_count++;
 }
 
 static void free_locals_table() {
-    free(Local_Names);
-    Local_Names = nullptr;
-    Local_Count = 0;
+    free(Q.comp.local_names);
+    Q.comp.local_names = nullptr;
+    Q.comp.local_count = 0;
 }
 
 static void begin_definition() {
-    if (Defining || Block_Depth) { qwel_error("Function nesting illegal."); return; }
-    Function_Buffer = (CodeEntry*)calloc(3, sizeof(CodeEntry));
-    if (!Function_Buffer) { qwel_error("Calloc error defining function."); return; }
-    Defining = 1;
-    Cur.start = Function_Buffer;
-    Cur.capacity = 3;
-    Cur.pos = 0;
+    if (Q.comp.defining || Q.comp.block_depth) { qwel_error("Function nesting illegal."); return; }
+    Q.comp.function_buffer = (CodeEntry*)calloc(3, sizeof(CodeEntry));
+    if (!Q.comp.function_buffer) { qwel_error("Calloc error defining function."); return; }
+    Q.comp.defining = 1;
+    Q.comp.cur.start = Q.comp.function_buffer;
+    Q.comp.cur.capacity = 3;
+    Q.comp.cur.pos = 0;
 }
 
 static void define_function(const char* name) {
-    CodeEntry* body = Function_Buffer;
-    body[Cur.pos].main_type = C_END;
-    if (Cur.pos == 1 && body[0].main_type == C_RETURN) {
+    CodeEntry* body = Q.comp.function_buffer;
+    body[Q.comp.cur.pos].main_type = C_END;
+    if (Q.comp.cur.pos == 1 && body[0].main_type == C_RETURN) {
         free(body);
         body = Return_Block;
     }
-    Function_Buffer = body;
-    if (!add_name(name, body, FUNCTION_KIND, Local_Count)) return;
-    Function_Buffer = nullptr;
+    Q.comp.function_buffer = body;
+    if (!add_name(name, body, FUNCTION_KIND, Q.comp.local_count)) return;
+    Q.comp.function_buffer = nullptr;
     free_locals_table();
-    Defining = 0;
+    Q.comp.defining = 0;
     reset_target();
 }
 
@@ -402,7 +379,7 @@ static bool compile_assignment(const char* tok) {
         qwel_error(name);
         return true;
     }
-    if (op == 0 && Cur.start != Top_Buffer) mark_append_in_place(code, target);
+    if (op == 0 && Q.comp.cur.start != Q.comp.top_buffer) mark_append_in_place(code, target);
     write_entry(C_ASSIGN, code, target);
     emitted();
     return true;
@@ -434,31 +411,31 @@ static void compile_plain_name(const char* tok) {
 // Steps after the directive compiler: declarations, the function name,
 // literals, blocks, definitions, operators, numbers, assignments, names.
 static void compile_plain(const char* tok) {
-    if (Declaring) {
-        if (strcmp(tok, "]") == 0) Declaring = false;
+    if (Q.comp.declaring) {
+        if (strcmp(tok, "]") == 0) Q.comp.declaring = false;
         else declare_variable(tok);
         return;
     }
-    if (Defining == -1) { define_function(tok); return; }
+    if (Q.comp.defining == -1) { define_function(tok); return; }
     if (tok[0] == '"') {
         size_t n = strlen(tok + 1);
         if (n && tok[n] == '"') n--;
         if (at_top()) { push_nstring(tok + 1, n); return; }
         char* s = make_nstring(tok + 1, n);
         if (!s) return;
-        write_entry(Defining ? C_LITERAL : C_OWNED_STRING, STRING_TYPE, s);
+        write_entry(Q.comp.defining ? C_LITERAL : C_OWNED_STRING, STRING_TYPE, s);
         emitted();
         return;
     }
-    if (tok[0] == ':' && !tok[1] && Block_Depth) { write_entry(C_COLON, 0, nullptr); return; }
-    if (tok[0] == ')' && !tok[1] && Defining == 1) {
-        if (Block_Depth) qwel_error("Function nesting illegal.");
-        else Defining = -1;
+    if (tok[0] == ':' && !tok[1] && Q.comp.block_depth) { write_entry(C_COLON, 0, nullptr); return; }
+    if (tok[0] == ')' && !tok[1] && Q.comp.defining == 1) {
+        if (Q.comp.block_depth) qwel_error("Function nesting illegal.");
+        else Q.comp.defining = -1;
         return;
     }
-    if (tok[0] == '}' && !tok[1] && Block_Depth) { close_block(); return; }
+    if (tok[0] == '}' && !tok[1] && Q.comp.block_depth) { close_block(); return; }
     if (tok[0] == '(' && !tok[1]) { begin_definition(); return; }
-    if (tok[0] == '[' && !tok[1]) { Declaring = true; return; }
+    if (tok[0] == '[' && !tok[1]) { Q.comp.declaring = true; return; }
     if (int c = operator_code(tok)) {
         if (c < 0) write_entry(C_BINARY, -c, nullptr);
         else write_entry(C_INT_BINARY, c, nullptr);
@@ -500,14 +477,14 @@ static void compile_plain(const char* tok) {
 // Handles the words the directive compiler owns; true when the token is done.
 static bool compile_directive(const char* tok) {
     bool handled = false;
-    if (After_Block) {
+    if (Q.comp.after_block) {
         handled = true;
         if (int code = directive_code(tok)) {
-            CodeEntry* last = Cur.pos ? Cur.start + Cur.pos - 1 : nullptr;
+            CodeEntry* last = Q.comp.cur.pos ? Q.comp.cur.start + Q.comp.cur.pos - 1 : nullptr;
             if (!last || last->main_type != C_BLOCK) qwel_error("Internal Error with block!");
             else {
                 last->sub_type = (uint8_t)code;
-                After_Block = false;
+                Q.comp.after_block = false;
                 emitted();
             }
         } else {
@@ -517,17 +494,17 @@ static bool compile_directive(const char* tok) {
         write_entry(C_EXCH, 0, nullptr);
         emitted();
         handled = true;
-    } else if (Block_Depth && strcmp(tok, "continue") == 0) {
+    } else if (Q.comp.block_depth && strcmp(tok, "continue") == 0) {
         write_entry(C_CONTINUE, 0, nullptr);
         handled = true;
-    } else if (Block_Depth && strcmp(tok, "break") == 0) {
+    } else if (Q.comp.block_depth && strcmp(tok, "break") == 0) {
         write_entry(C_BREAK, 0, nullptr);
         handled = true;
-    } else if (Defining && strcmp(tok, "return") == 0) {
+    } else if (Q.comp.defining && strcmp(tok, "return") == 0) {
         write_entry(C_RETURN, 0, nullptr);
         handled = true;
     }
-    After_Block = false;
+    Q.comp.after_block = false;
     return handled;
 }
 
@@ -541,14 +518,14 @@ static const char* compile_reference(const char* tok) {
     int d = tok[2] - '0';
     const char* rest = tok + 3;
     if (d == 0) {
-        if (!After_Block) { set_error(SYNTAX_ERROR); return nullptr; }
+        if (!Q.comp.after_block) { set_error(SYNTAX_ERROR); return nullptr; }
         compile_directive(rest);
         return nullptr;
     }
-    if (After_Block) { After_Block = false; set_error(SYNTAX_ERROR); return nullptr; }
+    if (Q.comp.after_block) { Q.comp.after_block = false; set_error(SYNTAX_ERROR); return nullptr; }
     if (d == 1) return rest;
     if (d == 2) {
-        if (Defining == -1 || Declaring) return rest;
+        if (Q.comp.defining == -1 || Q.comp.declaring) return rest;
         NameEntry* e = find_script_name(rest);
         if (!e || !e->hash) return rest;
         compile_name_entry(e);
@@ -573,7 +550,7 @@ void compile_token(const char* tok) {
     if (!make_room()) { restart_interpreter(0); return; }
     if (tok[0] != '@' && tok[0] != '"') {
         if (tok[0] == '{' && !tok[1]) {
-            After_Block = false;   // a further block of the same directive
+            Q.comp.after_block = false;   // a further block of the same directive
             open_block();
         } else if (!compile_directive(tok)) {
             compile_plain(tok);
@@ -582,12 +559,12 @@ void compile_token(const char* tok) {
         const char* plain = compile_reference(tok);
         if (plain) compile_plain(plain);
     } else {
-        After_Block = false;
+        Q.comp.after_block = false;
         compile_plain(tok);
     }
     if (Error_Code) {
         restart_interpreter(0);
-        After_Block = false;
+        Q.comp.after_block = false;
     }
 }
 
@@ -612,7 +589,7 @@ static void compile_coded_line(const char* p) {
         if (*p == '"') copy_unescaped(tok, p, p + len);
         else { memcpy(tok, p, len); tok[len] = 0; }
         p += len;
-        Token_Sink(tok);
+        Q.comp.token_sink(tok);
     }
 }
 
@@ -620,11 +597,11 @@ void compile_postfix_line(const char* line) {
     if (*line == '@') { compile_coded_line(line + 1); return; }
     char tok[256];
     const char* p = line;
-    int keep = Token_Sink != compile_token;
+    int keep = Q.comp.token_sink != compile_token;
     while (!Error_Code && extract_token(&p, tok, keep)) {
         if (tok[0] == '%') return;
         if (Error_Code) return;
-        Token_Sink(tok);
+        Q.comp.token_sink(tok);
     }
 }
 
@@ -632,21 +609,21 @@ void compile_postfix_line(const char* line) {
 
 void restart_interpreter(int full) {
     int code = Error_Code;
-    Token_Sink = compile_token;
-    Return_Flag = Break_Flag = Continue_Flag = Leave_Flag = 0;
-    while (Block_Depth > 0) {
-        Cur.start[Cur.pos].main_type = C_END;
-        release_code(Cur.start);
-        Cur = Block_Stack[--Block_Depth];
+    Q.comp.token_sink = compile_token;
+    Q.run.return_flag = Q.run.break_flag = Q.run.continue_flag = Q.run.leave_flag = 0;
+    while (Q.comp.block_depth > 0) {
+        Q.comp.cur.start[Q.comp.cur.pos].main_type = C_END;
+        release_code(Q.comp.cur.start);
+        Q.comp.cur = Q.comp.block_stack[--Q.comp.block_depth];
     }
-    if (Defining) {
-        if (Function_Buffer && !is_shared(Function_Buffer)) {
-            Function_Buffer[Cur.start == Function_Buffer ? Cur.pos : 0].main_type = C_END;
-            release_code(Function_Buffer);
+    if (Q.comp.defining) {
+        if (Q.comp.function_buffer && !is_shared(Q.comp.function_buffer)) {
+            Q.comp.function_buffer[Q.comp.cur.start == Q.comp.function_buffer ? Q.comp.cur.pos : 0].main_type = C_END;
+            release_code(Q.comp.function_buffer);
         }
-        Function_Buffer = nullptr;
+        Q.comp.function_buffer = nullptr;
         free_locals_table();
-        Defining = 0;
+        Q.comp.defining = 0;
     }
     if (code == STACK_OVERFLOW) {
         Object o;
@@ -655,22 +632,27 @@ void restart_interpreter(int full) {
             free_object(&o);
         }
     }
-    Top_Buffer[Top_Count].main_type = C_END;
-    release_entries(Top_Buffer);
-    Top_Count = 0;
+    Q.comp.top_buffer[Q.comp.top_count].main_type = C_END;
+    release_entries(Q.comp.top_buffer);
+    Q.comp.top_count = 0;
     reset_target();
     if (full) {
-        while (Frame_Pointer > Locals) { free_object(Frame_Pointer); Frame_Pointer--; }
+        // After a recovery jump: the calls and loads it passed through have
+        // put their own state back; what is left belongs to no load.
+        while (Q.run.frame_pointer > Locals) { free_object(Q.run.frame_pointer); Q.run.frame_pointer--; }
+        clear_name_stack();
+        clear_push_back();
+        reset_executor_state();
     }
-    Declaring = false;
-    After_Block = false;
+    Q.comp.declaring = false;
+    Q.comp.after_block = false;
     Error_Code = code;
 }
 
 // ---------------------------------------------------------------- start
 
 void init_compiler() {
-    Top_Count = 0;
+    Q.comp.top_count = 0;
     reset_target();
 }
 

@@ -11,18 +11,9 @@ namespace qwel {
 
 std::atomic<int> Error_Code{0};
 Object Locals[LOCALS_SIZE];
-Object* Frame_Pointer = Locals;
-int Return_Flag, Break_Flag, Continue_Flag, Leave_Flag;
-CodeEntry* Exit_Block;
-CodeEntry* Top_User_Blocks[5];
-CodeEntry** User_Blocks = Top_User_Blocks;
-int Call_Depth;
-int Active_Blocks;
+Interpreter Q;
 int Traceback;
 int Qwel_Trace;
-static char Trace_Name[32];
-static int Trace_Depth;
-static int Error_Block_Count;
 
 void (*Error_Hook)(const char*);
 void (*Trace_Hook)(const char*);
@@ -278,7 +269,7 @@ void assign(int code, CodeEntry* target) {
     Object* var;
     int op;
     if (code < ASSIGN_GLOBAL) {
-        var = Frame_Pointer - target->value.i;
+        var = Q.run.frame_pointer - target->value.i;
         op = code - ASSIGN_LOCAL;
     } else if (code < ASSIGN_INTRINSIC) {
         var = (Object*)target->value.n->address;
@@ -409,69 +400,77 @@ int call_intrinsic(NameEntry* e) {
 
 // ---------------------------------------------------------------- functions
 
+// One running script call. When it ends, however it ends (a recovery jump
+// from an intrinsic passes through it), the callee's locals are released and
+// the caller's frame, exit block, user blocks and depth come back.
+struct CallFrame {
+    Object* frame_pointer = Q.run.frame_pointer;
+    CodeEntry* exit_block = Q.run.exit_block;
+    CodeEntry** user_blocks = Q.run.user_blocks;
+    CodeEntry* user[5] = {};   // the callee's user blocks
+    CallFrame() {
+        Q.run.exit_block = nullptr;
+        Q.run.user_blocks = user;
+        Q.run.call_depth++;
+    }
+    ~CallFrame() {
+        for (Object* v = Q.run.frame_pointer; v > frame_pointer; v--)
+            if (v->main_type == OWNED_OBJECT && v->data_type >= STRING_TYPE) free_object(v);
+        Q.run.frame_pointer = frame_pointer;
+        Q.run.return_flag = Q.run.break_flag = Q.run.leave_flag = Q.run.continue_flag = 0;
+        Q.run.exit_block = exit_block;
+        Q.run.user_blocks = user_blocks;
+        Q.run.call_depth--;
+    }
+    CallFrame(const CallFrame&) = delete;
+    CallFrame& operator=(const CallFrame&) = delete;
+};
+
+static void trace_line(const char* arrows, int depth, const char* name) {
+    char buf[128];
+    int indent = depth - 1 > 50 ? 50 : depth - 1;
+    snprintf(buf, sizeof buf, "%*s%s%s\n", indent < 0 ? 0 : indent, "", arrows, name);
+    trace_out(buf);
+}
+
 int call_function(NameEntry* fn) {
-    if (Call_Depth >= MAX_CALL_DEPTH) {
+    if (Q.run.call_depth >= MAX_CALL_DEPTH) {
         qwel_error("Local Variable Stack Overflow!");
         return 1;
     }
-    Call_Depth++;
-    CodeEntry* saved_exit = Exit_Block;
-    CodeEntry** saved_user = User_Blocks;
-    CodeEntry* user[5] = {};
-    Exit_Block = nullptr;
-    User_Blocks = user;
-    int n = 0;
+    CallFrame frame;
     if (fn->arg_type == AUTOLOAD_STUB) {
         char file[256];
         snprintf(file, sizeof file, "%s", (const char*)fn->address);
-        if (!evalfile(file)) goto done;
+        if (!evalfile(file)) return 0;
         if (fn->arg_type == AUTOLOAD_STUB) {
             qwel_error("Function did not autoload!");
-            goto done;
+            return 0;
         }
     }
-    n = fn->arg_type;
-    if (Frame_Pointer + n >= Locals + LOCALS_SIZE) {
-        n = 0;
+    int n = fn->arg_type;
+    if (Q.run.frame_pointer + n >= Locals + LOCALS_SIZE) {
         qwel_error("Local Variable Stack Overflow!");
-        goto done;
+        return 0;
     }
-    for (int i = 1; i <= n; i++) Frame_Pointer[i].main_type = UNSET_OBJECT;
-    Frame_Pointer += n;
-    {
-        bool traced = false;
-        if (Qwel_Trace && strcmp(fn->name, Trace_Name) == 0) Trace_Depth = 1;
-        if (Trace_Depth) {
-            char buf[128];
-            int indent = Trace_Depth - 1 > 50 ? 50 : Trace_Depth - 1;
-            snprintf(buf, sizeof buf, "%*s>>%s\n", indent, "", fn->name);
-            trace_out(buf);
-            Trace_Depth++;
-            traced = true;
-        }
-        execute_block((CodeEntry*)fn->address);
-        Return_Flag = Break_Flag = Leave_Flag = Continue_Flag = 0;
-        if (Exit_Block) execute_block(Exit_Block);
-        if (traced && Trace_Depth) {
-            Trace_Depth--;
-            char buf[128];
-            int indent = Trace_Depth - 1 > 50 ? 50 : Trace_Depth - 1;
-            snprintf(buf, sizeof buf, "%*s<<%s\n", indent < 0 ? 0 : indent, "", fn->name);
-            trace_out(buf);
-            if (Trace_Depth == 1) Trace_Depth = 0;
-        }
+    for (int i = 1; i <= n; i++) Q.run.frame_pointer[i].main_type = UNSET_OBJECT;
+    Q.run.frame_pointer += n;
+    bool traced = false;
+    if (Qwel_Trace && strcmp(fn->name, Q.run.trace_name) == 0) Q.run.trace_depth = 1;
+    if (Q.run.trace_depth) {
+        trace_line(">>", Q.run.trace_depth, fn->name);
+        Q.run.trace_depth++;
+        traced = true;
     }
-    if (err() && Traceback) print_traceback(fn, Frame_Pointer, n);
-    for (int i = 0; i < n; i++) {
-        Object* v = Frame_Pointer - i;
-        if (v->main_type == OWNED_OBJECT && v->data_type >= STRING_TYPE) free_object(v);
+    execute_block((CodeEntry*)fn->address);
+    Q.run.return_flag = Q.run.break_flag = Q.run.leave_flag = Q.run.continue_flag = 0;
+    if (Q.run.exit_block) execute_block(Q.run.exit_block);
+    if (traced && Q.run.trace_depth) {
+        Q.run.trace_depth--;
+        trace_line("<<", Q.run.trace_depth, fn->name);
+        if (Q.run.trace_depth == 1) Q.run.trace_depth = 0;
     }
-    Frame_Pointer -= n;
-done:
-    Return_Flag = Break_Flag = Leave_Flag = Continue_Flag = 0;
-    Exit_Block = saved_exit;
-    User_Blocks = saved_user;
-    Call_Depth--;
+    if (err() && Traceback) print_traceback(fn, Q.run.frame_pointer, n);
     return 0;
 }
 
@@ -488,14 +487,14 @@ int execute_function(const char* name) {
 // ---------------------------------------------------------------- loops
 
 static void end_loop() {
-    Continue_Flag = Break_Flag = 0;
-    Leave_Flag = Return_Flag;
+    Q.run.continue_flag = Q.run.break_flag = 0;
+    Q.run.leave_flag = Q.run.return_flag;
 }
 
 // True when the loop must stop after running a block.
 static inline bool loop_stops() {
-    if (err() || Break_Flag) return true;
-    if (Leave_Flag) Continue_Flag = Leave_Flag = 0;
+    if (err() || Q.run.break_flag) return true;
+    if (Q.run.leave_flag) Q.run.continue_flag = Q.run.leave_flag = 0;
     return false;
 }
 
@@ -512,12 +511,12 @@ static inline int run_block(CodeEntry* b) {
         if (e->main_type == C_END) return 1;
         if (e->main_type != C_LIT_TO_LOCAL && e->main_type != C_LOCAL_TO_LOCAL) break;
         if (err()) break;
-        Object* dst = Frame_Pointer - e->value.pair.b;
+        Object* dst = Q.run.frame_pointer - e->value.pair.b;
         int32_t v;
         if (e->main_type == C_LIT_TO_LOCAL) {
             v = e->value.pair.a;
         } else {
-            Object* src = Frame_Pointer - e->value.pair.a;
+            Object* src = Q.run.frame_pointer - e->value.pair.a;
             if (!is_set_integer(src)) break;
             v = src->value.i;
         }
@@ -538,11 +537,11 @@ static inline bool simple_step(CodeEntry* b) {
     if ((b[0].main_type != C_LIT_TO_LOCAL && b[0].main_type != C_LOCAL_TO_LOCAL) ||
         b[1].main_type != C_END || b[0].sub_type == SET_LOCAL)
         return false;
-    Object* dst = Frame_Pointer - b[0].value.pair.b;
+    Object* dst = Q.run.frame_pointer - b[0].value.pair.b;
     if (!is_set_integer(dst)) return false;
     int32_t v = b[0].value.pair.a;
     if (b[0].main_type == C_LOCAL_TO_LOCAL) {
-        Object* src = Frame_Pointer - v;
+        Object* src = Q.run.frame_pointer - v;
         if (!is_set_integer(src)) return false;
         v = src->value.i;
     }
@@ -556,11 +555,11 @@ static inline bool quick_condition(CodeEntry* b, int* v) {
     if ((b[0].main_type != C_LOCAL_LIT_OP && b[0].main_type != C_LOCAL_LOCAL_OP) ||
         b[1].main_type != C_END || b[0].sub_type < OP_EQ || b[0].sub_type > OP_LE)
         return false;
-    Object* a = Frame_Pointer - b[0].value.pair.a;
+    Object* a = Q.run.frame_pointer - b[0].value.pair.a;
     if (!is_set_integer(a)) return false;
     int32_t bv = b[0].value.pair.b;
     if (b[0].main_type == C_LOCAL_LOCAL_OP) {
-        Object* o = Frame_Pointer - bv;
+        Object* o = Q.run.frame_pointer - bv;
         if (!is_set_integer(o)) return false;
         bv = o->value.i;
     }
@@ -596,7 +595,7 @@ static void run_loop(int code, CodeEntry* first, CodeEntry* last) {
             int v;
             if (!quick_condition(b0, &v)) {
                 run_block(b0);
-                if (err() || Break_Flag) break;
+                if (err() || Q.run.break_flag) break;
                 if (!pop_int_fast(&v)) break;
             }
             if (!v) break;
@@ -614,7 +613,7 @@ static void run_loop(int code, CodeEntry* first, CodeEntry* last) {
             int v;
             if (!quick_condition(cond, &v)) {
                 run_block(cond);
-                if (err() || Break_Flag) break;
+                if (err() || Q.run.break_flag) break;
                 if (!pop_int_fast(&v)) break;
             }
             if (!v) break;
@@ -631,7 +630,7 @@ static void run_loop(int code, CodeEntry* first, CodeEntry* last) {
             int v;
             if (!quick_condition(cond, &v)) {
                 run_block(cond);
-                if (err() || Break_Flag) break;
+                if (err() || Q.run.break_flag) break;
                 if (!pop_int_fast(&v)) break;
             }
             if (!v) break;
@@ -675,25 +674,33 @@ static void push_copy(Object* v) {
     else push_object(v);
 }
 
+// A value held by the executor while blocks run, released however they end.
+struct HeldValue {
+    Object v;
+    HeldValue() { v.main_type = UNSET_OBJECT; }
+    ~HeldValue() { free_object(&v); }
+    HeldValue(const HeldValue&) = delete;
+    HeldValue& operator=(const HeldValue&) = delete;
+};
+
 static void run_sequence(int code, CodeEntry* first, CodeEntry* last) {
     if (code == D_SWITCH) {
-        Object value;
-        if (pop_object(&value)) return;
+        HeldValue value;
+        if (pop_object(&value.v)) return;
         for (CodeEntry* b = first; b <= last; b++) {
-            push_copy(&value);
+            push_copy(&value.v);
             if (err()) break;
             int r = run_block(b->value.block);
-            if (err() || Leave_Flag) break;
+            if (err() || Q.run.leave_flag) break;
             if (r == 1) break;
         }
-        free_object(&value);
         return;
     }
     int v = 0;
     bool popped = false;
     for (CodeEntry* b = first; b <= last; b++) {
         run_block(b->value.block);
-        if (err() || Leave_Flag) return;
+        if (err() || Q.run.leave_flag) return;
         if (pop_integer(&v)) return;
         popped = true;
         if (code == D_ANDELSE ? v == 0 : v != 0) break;
@@ -714,7 +721,7 @@ static int run_entries(CodeEntry* /*block*/, CodeEntry* start) {
             case C_END:
                 goto finished;
             case C_LOCAL: {
-                Object* v = Frame_Pointer - e->value.i;
+                Object* v = Q.run.frame_pointer - e->value.i;
                 if (is_set_integer(v) &&
                     Stack_Pointer < Stack + STACK_SIZE) {
                     *Stack_Pointer++ = *v;
@@ -781,14 +788,14 @@ static int run_entries(CodeEntry* /*block*/, CodeEntry* start) {
                 break;
             case C_ASSIGN:
                 if (e->sub_type == SET_LOCAL && Stack_Pointer > Stack) {   // a local takes a value
-                    Object* var = Frame_Pointer - e->value.i;
+                    Object* var = Q.run.frame_pointer - e->value.i;
                     if (var->main_type == OWNED_OBJECT && var->data_type >= STRING_TYPE) free_object(var);
                     *var = *--Stack_Pointer;
                 } else if (e->sub_type >= ADD_LOCAL && e->sub_type <= DEC_LOCAL &&
-                           is_set_integer(Frame_Pointer - e->value.i) &&
+                           is_set_integer(Q.run.frame_pointer - e->value.i) &&
                            (e->sub_type >= INC_LOCAL || (Stack_Pointer > Stack && Stack_Pointer[-1].data_type == INT_TYPE))) {
                     // +=, -=, ++, -- on an integer local
-                    Object* var = Frame_Pointer - e->value.i;
+                    Object* var = Q.run.frame_pointer - e->value.i;
                     switch (e->sub_type) {
                     case ADD_LOCAL: var->value.i = wrap_add(var->value.i, (--Stack_Pointer)->value.i); break;
                     case SUB_LOCAL: var->value.i = wrap_sub(var->value.i, (--Stack_Pointer)->value.i); break;
@@ -821,13 +828,13 @@ static int run_entries(CodeEntry* /*block*/, CodeEntry* start) {
                 push_intrinsic_variable(e->value.n);
                 break;
             case C_RETURN:
-                Return_Flag = Break_Flag = Leave_Flag = 1;
+                Q.run.return_flag = Q.run.break_flag = Q.run.leave_flag = 1;
                 return 1;
             case C_BREAK:
-                Break_Flag = Leave_Flag = 1;
+                Q.run.break_flag = Q.run.leave_flag = 1;
                 return 1;
             case C_CONTINUE:
-                Continue_Flag = Leave_Flag = 1;
+                Q.run.continue_flag = Q.run.leave_flag = 1;
                 return 1;
             case C_EXCH: {
                 Object a, b;
@@ -843,7 +850,7 @@ static int run_entries(CodeEntry* /*block*/, CodeEntry* start) {
                 break;
             }
             case C_LOCAL_REF: {
-                Object* v = Frame_Pointer - e->value.i;
+                Object* v = Q.run.frame_pointer - e->value.i;
                 if (v->main_type == UNSET_OBJECT) {
                     qwel_error("Local variable pointer not initialized.");
                 } else if (v->data_type != REF_TYPE) {
@@ -871,7 +878,7 @@ static int run_entries(CodeEntry* /*block*/, CodeEntry* start) {
             case C_X_USER_BLOCK0 + 2:
             case C_X_USER_BLOCK0 + 3:
             case C_X_USER_BLOCK0 + 4: {
-                CodeEntry* ub = User_Blocks[e->main_type - C_X_USER_BLOCK0];
+                CodeEntry* ub = Q.run.user_blocks[e->main_type - C_X_USER_BLOCK0];
                 if (!ub) qwel_error("No User Block");
                 else run_block(ub);
                 goto check_leave;
@@ -885,10 +892,10 @@ static int run_entries(CodeEntry* /*block*/, CodeEntry* start) {
                 CodeEntry* first = pending ? pending : e;
                 switch (code) {
                 case D_ERROR_BLOCK: error_block = b; break;
-                case D_EXIT_BLOCK: Exit_Block = b; break;
+                case D_EXIT_BLOCK: Q.run.exit_block = b; break;
                 case D_USER_BLOCK0: case D_USER_BLOCK0 + 1: case D_USER_BLOCK0 + 2:
                 case D_USER_BLOCK0 + 3: case D_USER_BLOCK0 + 4:
-                    User_Blocks[code - D_USER_BLOCK0] = b;
+                    Q.run.user_blocks[code - D_USER_BLOCK0] = b;
                     break;
                 case D_IF:
                 case D_NOTIF: {
@@ -923,14 +930,14 @@ static int run_entries(CodeEntry* /*block*/, CodeEntry* start) {
             }
             case C_LOCAL_LIT_OP:
             case C_LOCAL_LOCAL_OP: {
-                Object* a = Frame_Pointer - e->value.pair.a;
+                Object* a = Q.run.frame_pointer - e->value.pair.a;
                 int32_t bv;
                 bool fast = is_set_integer(a) &&
                             Stack_Pointer < Stack + STACK_SIZE;
                 if (e->main_type == C_LOCAL_LIT_OP) {
                     bv = e->value.pair.b;
                 } else {
-                    Object* b = Frame_Pointer - e->value.pair.b;
+                    Object* b = Q.run.frame_pointer - e->value.pair.b;
                     fast = fast && is_set_integer(b);
                     bv = b->value.i;
                 }
@@ -950,7 +957,7 @@ static int run_entries(CodeEntry* /*block*/, CodeEntry* start) {
                     Object lit = {LITERAL_OBJECT, INT_TYPE, 0, {0}};
                     lit.value.i = bv;
                     if (push_object(&lit)) break;
-                } else if (push_variable_value(Frame_Pointer - e->value.pair.b)) {
+                } else if (push_variable_value(Q.run.frame_pointer - e->value.pair.b)) {
                     break;
                 }
                 binary_operation(e->sub_type);
@@ -958,7 +965,7 @@ static int run_entries(CodeEntry* /*block*/, CodeEntry* start) {
             }
             case C_LOCAL_TO_LOCAL:
             case C_LIT_TO_LOCAL: {
-                Object* dst = Frame_Pointer - e->value.pair.b;
+                Object* dst = Q.run.frame_pointer - e->value.pair.b;
                 int op = e->sub_type - ASSIGN_LOCAL;
                 int32_t v;
                 bool is_int;
@@ -966,7 +973,7 @@ static int run_entries(CodeEntry* /*block*/, CodeEntry* start) {
                     v = e->value.pair.a;
                     is_int = true;
                 } else {
-                    Object* src = Frame_Pointer - e->value.pair.a;
+                    Object* src = Q.run.frame_pointer - e->value.pair.a;
                     is_int = is_set_integer(src);
                     v = src->value.i;
                 }
@@ -988,7 +995,7 @@ static int run_entries(CodeEntry* /*block*/, CodeEntry* start) {
                     Object lit = {LITERAL_OBJECT, INT_TYPE, 0, {0}};
                     lit.value.i = v;
                     if (push_object(&lit)) break;
-                } else if (push_variable_value(Frame_Pointer - e->value.pair.a)) {
+                } else if (push_variable_value(Q.run.frame_pointer - e->value.pair.a)) {
                     break;
                 }
                 CodeEntry target = {C_ASSIGN, e->sub_type, {0}};
@@ -1002,24 +1009,24 @@ static int run_entries(CodeEntry* /*block*/, CodeEntry* start) {
             continue;
         check_leave:
             // A block run by this entry raised the leave flag.
-            if (Leave_Flag && !err()) {
-                if (Return_Flag || Break_Flag) { Break_Flag = 1; return 1; }
-                if (Continue_Flag) return 1;
+            if (Q.run.leave_flag && !err()) {
+                if (Q.run.return_flag || Q.run.break_flag) { Q.run.break_flag = 1; return 1; }
+                if (Q.run.continue_flag) return 1;
             }
         }
         // An error stopped the block. An error block handles intrinsic
         // errors and user breaks; if it clears the error, go on after the
         // entry that failed.
         if (error_block && (err() == INTRINSIC_ERROR || err() == USER_BREAK)) {
-            int code = err(), count = Error_Block_Count;
-            Error_Block_Count++;
+            int code = err(), count = Q.run.error_block_count;
+            Q.run.error_block_count++;
             Error_Code = 0;
             run_block(error_block);
-            if (Error_Block_Count == count) {
-                if (Leave_Flag || e->main_type == C_END) return 1;
+            if (Q.run.error_block_count == count) {
+                if (Q.run.leave_flag || e->main_type == C_END) return 1;
                 continue;
             }
-            Error_Block_Count = count;
+            Q.run.error_block_count = count;
             Error_Code = code;
         }
         return 1;
@@ -1028,33 +1035,42 @@ static int run_entries(CodeEntry* /*block*/, CodeEntry* start) {
     }
 }
 
+// Counts a running execute_block, however it ends: bodies released while
+// blocks run are freed when the count is back at 0.
+struct ActiveBlock {
+    ActiveBlock() { Q.run.active_blocks++; }
+    ~ActiveBlock() {
+        if (--Q.run.active_blocks == 0) release_graveyard();
+    }
+    ActiveBlock(const ActiveBlock&) = delete;
+    ActiveBlock& operator=(const ActiveBlock&) = delete;
+};
+
 int execute_block(CodeEntry* block) {
     if (!block) { set_error(UNKNOWN_ERROR); return 1; }
-    Active_Blocks++;
-    int r = run_entries(block, block);
-    if (--Active_Blocks == 0) release_graveyard();
-    return r;
+    ActiveBlock active;
+    return run_entries(block, block);
 }
 
 // ---------------------------------------------------------------- intrinsics of this unit
 
 void clear_error() {
-    if (Error_Block_Count > 0) {
-        Error_Block_Count--;
+    if (Q.run.error_block_count > 0) {
+        Q.run.error_block_count--;
         if (Clear_Error_Hook) Clear_Error_Hook();
     } else {
-        Error_Block_Count = 0;
+        Q.run.error_block_count = 0;
     }
 }
 
 void trace_function(const char* name) {
     Qwel_Trace = 1;
-    snprintf(Trace_Name, sizeof Trace_Name, "%.30s", name);
+    snprintf(Q.run.trace_name, sizeof Q.run.trace_name, "%.30s", name);
 }
 
 void reset_executor_state() {
-    Error_Block_Count = 0;
-    Trace_Depth = 0;
+    Q.run.error_block_count = 0;
+    Q.run.trace_depth = 0;
 }
 
 }  // namespace qwel

@@ -4,6 +4,8 @@
 #include "qwel/qwel.h"
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 namespace qwel {
 
@@ -72,13 +74,7 @@ extern CodeEntry Return_Block[1], Break_Block[1], Continue_Block[1];
 // ---------------------------------------------------------------- executor
 
 constexpr int LOCALS_SIZE = 200;
-extern Object Locals[LOCALS_SIZE];
-extern Object* Frame_Pointer;
-extern int Return_Flag, Break_Flag, Continue_Flag, Leave_Flag;
-extern CodeEntry* Exit_Block;
-extern CodeEntry** User_Blocks;        // five slots of the running function
-extern CodeEntry* Top_User_Blocks[5];
-extern int Call_Depth;                 // nesting of calls and loads (bounded)
+extern Object Locals[LOCALS_SIZE];    // the locals of every active call, from slot 1 up
 constexpr int MAX_CALL_DEPTH = 1000;
 
 int execute_block(CodeEntry* block);
@@ -107,22 +103,15 @@ inline bool pop_int_fast(int* v) {
 
 // ---------------------------------------------------------------- names
 
-extern int Current_Hash;
-extern int16_t Global_First_Index[256];
 // Lookup for byte-compiled script names: locals and globals only.
 NameEntry* find_script_name(const char* name);
 NameEntry* lookup_locals(const char* name);
 
 // ---------------------------------------------------------------- compiler
 
-extern void (*Token_Sink)(const char* token);
 void compile_token(const char* token);
 void compile_postfix_line(const char* line);
 void declare_variable(const char* name);
-extern int Defining;                   // 0, 1 inside a definition, -1 name expected
-extern int Block_Depth;
-extern NameEntry* Local_Names;         // local name table while defining (50 slots)
-extern int Local_Count;
 constexpr int MAX_LOCALS = 50;
 void byte_compile_token(const char* token);
 
@@ -155,15 +144,116 @@ void get_token();
 void unget_token(const char* text, int kind);
 void clear_push_back();
 
-// Parser globals (saved and restored around every load).
-extern LoadContext* Load_Ctx;
-extern PrepState* Prep;
-extern const char* Line_Start;         // current line (null: none yet)
-extern const char* Line_Cursor;        // next character to tokenize
-extern char* Token;                    // current token text (Load_Ctx->token)
-extern int Token_Kind;
-extern int Token_Code;                 // operator code or keyword number
-extern int Keep_Escapes;               // strings keep backslash escapes (byte-compiling)
+
+// ---------------------------------------------------------------- the interpreter's state
+
+// A token read ahead and given back to the tokenizer.
+struct PushedToken {
+    char text[256];
+    int kind;   // TokenKind
+    int code;   // operator code or keyword number
+};
+
+// The tokenizer's place in the running load. A load saves it by value and
+// puts it back when it ends, however it ends, so loads nest.
+struct LexState {
+    LoadContext* load_ctx;     // the running load; null outside every load
+    PrepState* prep;           // its preprocessor state
+    const char* line_start;    // the current line (null: none read yet)
+    const char* line_cursor;   // next character to tokenize
+    char* token;               // current token text (load_ctx->token)
+    int token_kind;            // TokenKind of the current token
+    int token_code;            // operator code or keyword number
+    int keep_escapes;          // strings keep their backslash escapes (byte-compiling)
+    PushedToken push_back[3];  // tokens given back, read again first
+    int push_back_count;       // 0..3
+};
+
+// The executor's run state. A script call puts back the frame pointer, the
+// exit block, the user blocks and the depth when it ends, and a block its
+// active count, however they end (a recovery jump passes through them).
+struct RunState {
+    Object* frame_pointer = Locals;   // the running function's local slot 0; Locals at the top level
+    int return_flag, break_flag, continue_flag;   // set by return, break, continue
+    int leave_flag;                   // set with each of them: the enclosing blocks stop
+    CodeEntry* exit_block;            // EXIT_BLOCK of the running function, or null
+    CodeEntry** user_blocks = top_user_blocks;   // the running function's five USER_BLOCKs
+    CodeEntry* top_user_blocks[5];    // the user blocks of the top level
+    int call_depth;                   // script calls and loads running, at most MAX_CALL_DEPTH
+    int active_blocks;                // execute_block calls running; bodies released
+                                      // meanwhile wait in the graveyard until it is 0
+    int error_block_count;            // ERROR_BLOCKs handling an error now
+    char trace_name[32];              // the function named by qwel_trace_function
+    int trace_depth;                  // 0 not tracing; else 1 + the traced calls open
+};
+
+constexpr int TOP_SIZE = 10;          // entries of one top-level statement
+constexpr int MAX_BLOCK_DEPTH = 31;   // nested blocks in one statement or body
+
+// A block being compiled.
+struct BlockFrame {
+    CodeEntry* start;   // its entries (top_buffer, or malloc'd)
+    int capacity;       // entries allocated
+    int pos;            // next entry to write
+};
+
+// The postfix compiler's state.
+struct CompileState {
+    void (*token_sink)(const char* token) = compile_token;   // or the byte-compile writer
+    int defining;                  // 0, 1 inside a definition, -1 name expected
+    int block_depth;               // open blocks: entries of block_stack in use
+    NameEntry* local_names;        // locals of the definition (MAX_LOCALS slots), or null
+    int local_count;               // entries of local_names in use
+    CodeEntry top_buffer[TOP_SIZE + 2];   // a top-level statement, run when complete
+    int top_count;                 // entries of top_buffer in use
+    BlockFrame block_stack[MAX_BLOCK_DEPTH];   // the blocks around cur
+    CodeEntry* function_buffer;    // the body being defined, or null
+    BlockFrame cur;                // where entries are written now
+    bool after_block;              // the last token closed a block
+    bool declaring;                // between "[" and "]"
+    CodeEntry* graveyard[64];      // bodies released while blocks run
+    int graveyard_count;           // entries of graveyard in use
+};
+
+// The parser's state.
+struct ParseState {
+    char name_stack[100][32 + 224];   // pending names, each room for any token
+    int name_count;                   // entries of name_stack in use
+    bool statement_start;             // the next token begins a statement
+    int parse_depth;                  // nesting of expressions, bounded against hostile input
+    // Array index lists are parsed into a capture and emitted after the value
+    // (for aput) or before the array name (for aget); captures nest.
+    std::vector<std::vector<std::string>> captures;
+};
+
+// The byte-compile writer's state (byte compilations do not nest).
+struct ByteCompileState {
+    FILE* out;        // the ".qwc" file being written, or null
+    int count;        // bytes on the current output line
+    int plain;        // names are written unencoded
+    bool declaring;   // between "[" and "]": names written as they are
+};
+
+// The name tables' own state (the tables themselves are in qwel.h).
+struct NameState {
+    int current_hash;                 // hash of the last name hashed
+    int16_t global_first_index[256];  // first global slot per hash; slot 0: the latest new hash
+    bool tables_started;              // global_first_index is set up
+    char defined_names[10][16];       // #ifdef names: length byte, name (at most 14), NUL
+};
+
+// Everything the interpreter keeps between calls, but the value stack, the
+// name tables, the error code and the hooks, which the application reaches
+// through qwel.h.
+struct Interpreter {
+    RunState run;
+    LexState lex;
+    CompileState comp;
+    ParseState parse;
+    ByteCompileState bc;
+    NameState names;
+};
+extern Interpreter Q;
 
 // ---------------------------------------------------------------- parser
 
@@ -174,14 +264,11 @@ void clear_name_stack();
 }  // namespace qwel
 
 namespace qwel {
-void* save_lex_state();            // malloc'd snapshot of the parser globals (null on failure)
-void restore_lex_state(void* s);   // restores and frees it
 void clear_error();                // _clear_error
 void trace_function(const char* name);
 void reset_executor_state();
 void init_compiler();
 void release_graveyard();
-extern int Active_Blocks;
 }  // namespace qwel
 
 #include <string>

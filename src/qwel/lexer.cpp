@@ -8,21 +8,12 @@
 
 namespace qwel {
 
-LoadContext* Load_Ctx;
-PrepState* Prep;
-const char* Line_Start;
-const char* Line_Cursor;
-char* Token;
-int Token_Kind;
-int Token_Code;
-int Keep_Escapes;
 
 // ---------------------------------------------------------------- defined names
 
-static char Defined_Names[10][16];   // length byte, name (at most 14), NUL
 
 int define_for_ifdef(const char* name) {
-    for (auto& slot : Defined_Names) {
+    for (auto& slot : Q.names.defined_names) {
         if (slot[0]) continue;
         size_t n = strlen(name);
         if (n > 14) n = 14;
@@ -43,7 +34,7 @@ int prep_defined(const char* rest, char comment) {
     for (;;) {
         while (*p && *p != '\n' && *p != comment && (unsigned char)*p <= ' ') p++;
         if (!*p || *p == '\n' || *p == comment) return 0;
-        for (auto& slot : Defined_Names) {
+        for (auto& slot : Q.names.defined_names) {
             int n = slot[0];
             if (n && strncmp(p, slot + 1, (size_t)n) == 0 && word_end(p[n], comment)) return 1;
         }
@@ -355,24 +346,16 @@ static int keyword_number(const char* t) {
     return 0;
 }
 
-// The push-back stack. Slots are sized for any token.
-struct PushedToken {
-    char text[256];
-    int kind;
-    int code;
-};
-static PushedToken Push_Back[3];
-static int Push_Back_Count;
 
-void clear_push_back() { Push_Back_Count = 0; }
+void clear_push_back() { Q.lex.push_back_count = 0; }
 
 void unget_token(const char* text, int kind) {
-    if (Push_Back_Count >= 3) {
+    if (Q.lex.push_back_count >= 3) {
         set_error(SYNTAX_ERROR);
-        Push_Back_Count = 0;
+        Q.lex.push_back_count = 0;
         return;
     }
-    PushedToken& t = Push_Back[Push_Back_Count++];
+    PushedToken& t = Q.lex.push_back[Q.lex.push_back_count++];
     snprintf(t.text, sizeof t.text, "%s", text);
     t.kind = kind;
     t.code = kind == T_OPERATOR ? operator_code(text) : kind == T_KEYWORD ? keyword_number(text) : 0;
@@ -382,71 +365,71 @@ void unget_token(const char* text, int kind) {
 static bool next_line() {
     for (;;) {
         if (Error_Code) return false;
-        char* line = Load_Ctx->read_line ? Load_Ctx->read_line(Load_Ctx) : nullptr;
+        char* line = Q.lex.load_ctx->read_line ? Q.lex.load_ctx->read_line(Q.lex.load_ctx) : nullptr;
         if (!line) return false;
-        Load_Ctx->line_number++;
-        if (!prep_line_ok(line, Prep)) continue;
-        Line_Start = line;
-        Line_Cursor = line;
+        Q.lex.load_ctx->line_number++;
+        if (!prep_line_ok(line, Q.lex.prep)) continue;
+        Q.lex.line_start = line;
+        Q.lex.line_cursor = line;
         return true;
     }
 }
 
 static void classify() {
-    const char* t = Token;
-    Token_Code = 0;
+    const char* t = Q.lex.token;
+    Q.lex.token_code = 0;
     if (t[0] && !t[1]) {
         switch (t[0]) {
-        case '(': Token_Kind = T_LPAREN; return;
-        case ')': Token_Kind = T_RPAREN; return;
-        case ',': Token_Kind = T_COMMA; return;
-        case ';': Token_Kind = T_SEMI; return;
-        case '=': Token_Kind = T_ASSIGN; return;
-        case '[': Token_Kind = T_LBRACKET; return;
-        case ']': Token_Kind = T_RBRACKET; return;
-        case '{': Token_Kind = T_LBRACE; return;
-        case '}': Token_Kind = T_RBRACE; return;
+        case '(': Q.lex.token_kind = T_LPAREN; return;
+        case ')': Q.lex.token_kind = T_RPAREN; return;
+        case ',': Q.lex.token_kind = T_COMMA; return;
+        case ';': Q.lex.token_kind = T_SEMI; return;
+        case '=': Q.lex.token_kind = T_ASSIGN; return;
+        case '[': Q.lex.token_kind = T_LBRACKET; return;
+        case ']': Q.lex.token_kind = T_RBRACKET; return;
+        case '{': Q.lex.token_kind = T_LBRACE; return;
+        case '}': Q.lex.token_kind = T_RBRACE; return;
         default: break;
         }
     }
-    if (t[0] == '"') { Token_Kind = T_OPERAND; return; }
-    if (strcmp(t, "+=") == 0) { Token_Kind = T_PLUS_ASSIGN; return; }
-    if (strcmp(t, "-=") == 0) { Token_Kind = T_MINUS_ASSIGN; return; }
-    if (int c = operator_code(t)) { Token_Kind = T_OPERATOR; Token_Code = c; return; }
-    if (int k = keyword_number(t)) { Token_Kind = T_KEYWORD; Token_Code = k; return; }
+    if (t[0] == '"') { Q.lex.token_kind = T_OPERAND; return; }
+    if (strcmp(t, "+=") == 0) { Q.lex.token_kind = T_PLUS_ASSIGN; return; }
+    if (strcmp(t, "-=") == 0) { Q.lex.token_kind = T_MINUS_ASSIGN; return; }
+    if (int c = operator_code(t)) { Q.lex.token_kind = T_OPERATOR; Q.lex.token_code = c; return; }
+    if (int k = keyword_number(t)) { Q.lex.token_kind = T_KEYWORD; Q.lex.token_code = k; return; }
     if (t[0] == '@') {
         parse_error("Illegal Name.", 0);
-        Token_Kind = T_END;
+        Q.lex.token_kind = T_END;
         return;
     }
-    Token_Kind = T_OPERAND;
+    Q.lex.token_kind = T_OPERAND;
 }
 
 void get_token() {
-    if (Error_Code) { Token_Kind = T_END; Token[0] = 0; return; }
-    if (Push_Back_Count) {
-        PushedToken& t = Push_Back[--Push_Back_Count];
-        strcpy(Token, t.text);
-        Token_Kind = t.kind;
-        Token_Code = t.code;
+    if (Error_Code) { Q.lex.token_kind = T_END; Q.lex.token[0] = 0; return; }
+    if (Q.lex.push_back_count) {
+        PushedToken& t = Q.lex.push_back[--Q.lex.push_back_count];
+        strcpy(Q.lex.token, t.text);
+        Q.lex.token_kind = t.kind;
+        Q.lex.token_code = t.code;
         return;
     }
     for (;;) {
-        if (Line_Cursor) {
-            int got = extract_token(&Line_Cursor, Token, Keep_Escapes);
-            if (Error_Code) { Token_Kind = T_END; return; }
-            if (got && Token[0] != '%') {
-                Load_Ctx->token_column = (int)(Line_Cursor - Line_Start);
+        if (Q.lex.line_cursor) {
+            int got = extract_token(&Q.lex.line_cursor, Q.lex.token, Q.lex.keep_escapes);
+            if (Error_Code) { Q.lex.token_kind = T_END; return; }
+            if (got && Q.lex.token[0] != '%') {
+                Q.lex.load_ctx->token_column = (int)(Q.lex.line_cursor - Q.lex.line_start);
                 classify();
                 return;
             }
-            Line_Cursor = nullptr;
+            Q.lex.line_cursor = nullptr;
         }
-        if (!next_line()) { Token_Kind = T_END; Token[0] = 0; return; }
-        if (Line_Start[0] == '.') {
-            Token_Kind = T_POSTFIX_LINE;
-            Token[0] = 0;
-            Line_Cursor = nullptr;   // the parser takes the whole line
+        if (!next_line()) { Q.lex.token_kind = T_END; Q.lex.token[0] = 0; return; }
+        if (Q.lex.line_start[0] == '.') {
+            Q.lex.token_kind = T_POSTFIX_LINE;
+            Q.lex.token[0] = 0;
+            Q.lex.line_cursor = nullptr;   // the parser takes the whole line
             return;
         }
     }
@@ -457,49 +440,5 @@ void get_token() {
 namespace qwel {
 
 // ---------------------------------------------------------------- save and restore
-
-struct LexSave {
-    LoadContext* ctx;
-    PrepState* prep;
-    const char* line_start;
-    const char* line_cursor;
-    char* token;
-    int kind, code, keep;
-    int push_count;
-    PushedToken push[3];
-};
-
-void* save_lex_state() {
-    LexSave* s = (LexSave*)malloc(sizeof(LexSave));
-    if (!s) return nullptr;
-    s->ctx = Load_Ctx;
-    s->prep = Prep;
-    s->line_start = Line_Start;
-    s->line_cursor = Line_Cursor;
-    s->token = Token;
-    s->kind = Token_Kind;
-    s->code = Token_Code;
-    s->keep = Keep_Escapes;
-    s->push_count = Push_Back_Count;
-    memcpy(s->push, Push_Back, sizeof Push_Back);
-    Push_Back_Count = 0;
-    return s;
-}
-
-void restore_lex_state(void* p) {
-    LexSave* s = (LexSave*)p;
-    if (!s) return;
-    Load_Ctx = s->ctx;
-    Prep = s->prep;
-    Line_Start = s->line_start;
-    Line_Cursor = s->line_cursor;
-    Token = s->token;
-    Token_Kind = s->kind;
-    Token_Code = s->code;
-    Keep_Escapes = s->keep;
-    Push_Back_Count = s->push_count;
-    memcpy(Push_Back, s->push, sizeof Push_Back);
-    free(s);
-}
 
 }  // namespace qwel

@@ -80,36 +80,50 @@ static void close_source(LoadContext* ctx) {
 
 // ---------------------------------------------------------------- load
 
+// One running load. When the load ends, however it ends (a recovery jump
+// from an intrinsic passes through it), the tokenizer's place in the outer
+// load and the depth come back and the source is closed.
+struct LoadFrame {
+    LoadContext* ctx;
+    LexState saved = Q.lex;
+    int depth = Q.run.call_depth;
+    explicit LoadFrame(LoadContext* c) : ctx(c) {
+        Q.lex.push_back_count = 0;
+        Q.run.call_depth++;
+    }
+    ~LoadFrame() {
+        Q.lex = saved;
+        Q.run.call_depth = depth;
+        close_source(ctx);
+    }
+    LoadFrame(const LoadFrame&) = delete;
+    LoadFrame& operator=(const LoadFrame&) = delete;
+};
+
 int load(LoadContext* ctx) {
-    if (Call_Depth >= MAX_CALL_DEPTH) {
+    if (Q.run.call_depth >= MAX_CALL_DEPTH) {
         qwel_error("Local Variable Stack Overflow!");
         return Error_Code;
     }
     int r = open_source(ctx);
     if (r) return r;
-    void* saved = save_lex_state();
-    if (!saved) {
-        Error_Code = MALLOC_ERROR;
-    } else {
-        Call_Depth++;
+    {
+        LoadFrame frame(ctx);
         PrepState prep = {0, 0, 0, '#', '%'};
         ctx->line_number = 0;
         ctx->token_column = 0;
         ctx->token[0] = 0;
-        Load_Ctx = ctx;
-        Prep = &prep;
-        Token = ctx->token;
-        Line_Start = Line_Cursor = nullptr;
-        Keep_Escapes = ctx->type == BYTE_COMPILE_SOURCE;
+        Q.lex.load_ctx = ctx;
+        Q.lex.prep = &prep;
+        Q.lex.token = ctx->token;
+        Q.lex.line_start = Q.lex.line_cursor = nullptr;
+        Q.lex.keep_escapes = ctx->type == BYTE_COMPILE_SOURCE;
         get_token();
-        while (Token_Kind != T_END && !Error_Code) {
-            if (Token_Kind == T_SEMI) get_token();
+        while (Q.lex.token_kind != T_END && !Error_Code) {
+            if (Q.lex.token_kind == T_SEMI) get_token();
             else parse_statement();
         }
-        Call_Depth--;
-        restore_lex_state(saved);
     }
-    close_source(ctx);
     if (Error_Code) {
         clear_name_stack();
         clear_push_back();
@@ -160,10 +174,6 @@ int run_hook(const char* name, const char* s1, const char* s2) {
 
 // ---------------------------------------------------------------- byte compiling
 
-static FILE* BC_Out;
-static int BC_Count;
-static int BC_Plain;
-static bool BC_Declaring;
 
 // Finds a name in the registered tables: table position k (0 = most recent)
 // and entry index.
@@ -171,11 +181,11 @@ static bool find_in_tables(const char* name, int* k, int* index) {
     hash_name(name);
     int pos = 0;
     for (NameTable* t = Name_Tables; t; t = t->next, pos++) {
-        int start = t->first_index[Current_Hash];
+        int start = t->first_index[Q.names.current_hash];
         if (start < 0) continue;
         for (int i = start; i < t->count; i++) {
             NameEntry* e = t->entries + i;
-            if (e->hash == Current_Hash && strcmp(e->name, name) == 0) {
+            if (e->hash == Q.names.current_hash && strcmp(e->name, name) == 0) {
                 *k = pos;
                 *index = i;
                 return true;
@@ -188,27 +198,27 @@ static bool find_in_tables(const char* name, int* k, int* index) {
 static void bc_write(const char* tok) {
     size_t len = strlen(tok);
     if (!len) return;
-    BC_Count += (int)len;
-    if (BC_Count > 250) {
-        fputs("\n.@", BC_Out);
-        BC_Count = (int)len;
+    Q.bc.count += (int)len;
+    if (Q.bc.count > 250) {
+        fputs("\n.@", Q.bc.out);
+        Q.bc.count = (int)len;
     }
     if (len > 222) {
         // Too long for one length character: 255 and three digits.
-        fprintf(BC_Out, "%c%03d", 255, (int)len);
+        fprintf(Q.bc.out, "%c%03d", 255, (int)len);
     } else {
-        fputc((int)(32 + len), BC_Out);
+        fputc((int)(32 + len), Q.bc.out);
     }
-    fputs(tok, BC_Out);
-    BC_Count++;
+    fputs(tok, Q.bc.out);
+    Q.bc.count++;
 }
 
 void byte_compile_token(const char* tok) {
     if (Error_Code) return;
     char buf[300];   // the encoded form, when there is one
-    if (strcmp(tok, "[") == 0) BC_Declaring = true;
-    else if (strcmp(tok, "]") == 0) BC_Declaring = false;
-    else if (!BC_Plain && !BC_Declaring && *tok && *tok != '"') {
+    if (strcmp(tok, "[") == 0) Q.bc.declaring = true;
+    else if (strcmp(tok, "]") == 0) Q.bc.declaring = false;
+    else if (!Q.bc.plain && !Q.bc.declaring && *tok && *tok != '"') {
         int k, index;
         NameEntry* e;
         if (directive_code(tok)) {
@@ -235,26 +245,26 @@ void byte_compile_token(const char* tok) {
 int byte_compile_file(const char* file, int plain) {
     char out[300];
     snprintf(out, sizeof out, "%sc", file);
-    if (BC_Out) return 0;   // byte compilations do not nest
-    BC_Out = fopen(out, "w");
-    if (!BC_Out) {
+    if (Q.bc.out) return 0;   // byte compilations do not nest
+    Q.bc.out = fopen(out, "w");
+    if (!Q.bc.out) {
         qwel_error(out);
         qwel_error("Error opening .qwc file for byte compiling");
         return 0;
     }
-    fputs(".@", BC_Out);
-    BC_Count = 1;
-    BC_Plain = plain;
-    BC_Declaring = false;
-    Token_Sink = byte_compile_token;
+    fputs(".@", Q.bc.out);
+    Q.bc.count = 1;
+    Q.bc.plain = plain;
+    Q.bc.declaring = false;
+    Q.comp.token_sink = byte_compile_token;
     LoadContext ctx = {};
     ctx.name = file;
     ctx.type = BYTE_COMPILE_SOURCE;
     int r = load(&ctx);
-    Token_Sink = compile_token;
-    fputs("\n", BC_Out);
-    fclose(BC_Out);
-    BC_Out = nullptr;
+    Q.comp.token_sink = compile_token;
+    fputs("\n", Q.bc.out);
+    fclose(Q.bc.out);
+    Q.bc.out = nullptr;
     char buf[300];
     if (r == 9) {
         snprintf(buf, sizeof buf, "Error opening %s for byte compiling.", file);

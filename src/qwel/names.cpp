@@ -9,9 +9,6 @@ namespace qwel {
 
 NameTable* Name_Tables;
 NameEntry Global_Names[GLOBAL_TABLE_SIZE];
-int16_t Global_First_Index[256];
-int Current_Hash;
-static bool Tables_Started;
 
 // ---------------------------------------------------------------- hash
 
@@ -21,7 +18,7 @@ int hash_name(const char* name) {
     int b = h & 0xFF;
     if (!b) b = h >> 8;
     if (!b) b = (unsigned char)name[0];
-    Current_Hash = b;
+    Q.names.current_hash = b;
     return b;
 }
 
@@ -29,25 +26,25 @@ int hash_name(const char* name) {
 static NameEntry* scan(NameEntry* from, NameEntry* end, const char* name) {
     for (NameEntry* e = from; e < end; e++) {
         if (e->hash == 0) return e;
-        if (e->hash == Current_Hash && strcmp(e->name, name) == 0) return e;
+        if (e->hash == Q.names.current_hash && strcmp(e->name, name) == 0) return e;
     }
     return nullptr;
 }
 
 NameEntry* lookup_locals(const char* name) {
-    if (!Defining || !Local_Names) return nullptr;
-    NameEntry* e = scan(Local_Names, Local_Names + Local_Count, name);
+    if (!Q.comp.defining || !Q.comp.local_names) return nullptr;
+    NameEntry* e = scan(Q.comp.local_names, Q.comp.local_names + Q.comp.local_count, name);
     return e && e->hash ? e : nullptr;
 }
 
 static NameEntry* scan_globals(const char* name) {
-    if (!Tables_Started) {
-        for (int i = 1; i < 256; i++) Global_First_Index[i] = -1;
-        Global_First_Index[0] = 0;
-        Tables_Started = true;
+    if (!Q.names.tables_started) {
+        for (int i = 1; i < 256; i++) Q.names.global_first_index[i] = -1;
+        Q.names.global_first_index[0] = 0;
+        Q.names.tables_started = true;
     }
-    int start = Global_First_Index[Current_Hash];
-    if (start < 0) start = Global_First_Index[0];
+    int start = Q.names.global_first_index[Q.names.current_hash];
+    if (start < 0) start = Q.names.global_first_index[0];
     return scan(Global_Names + start, Global_Names + GLOBAL_TABLE_SIZE, name);
 }
 
@@ -55,7 +52,7 @@ NameEntry* find_name(const char* name) {
     hash_name(name);
     if (NameEntry* e = lookup_locals(name)) return e;
     for (NameTable* t = Name_Tables; t; t = t->next) {
-        int start = t->first_index[Current_Hash];
+        int start = t->first_index[Q.names.current_hash];
         if (start < 0) continue;
         NameEntry* e = scan(t->entries + start, t->entries + t->count, name);
         if (e && e->hash) return e;
@@ -72,10 +69,10 @@ NameEntry* find_script_name(const char* name) {
 // ---------------------------------------------------------------- tables
 
 int add_intrinsic_table(NameEntry* entries, const char* table_name) {
-    if (!Tables_Started) {
-        for (int i = 1; i < 256; i++) Global_First_Index[i] = -1;
-        Global_First_Index[0] = 0;
-        Tables_Started = true;
+    if (!Q.names.tables_started) {
+        for (int i = 1; i < 256; i++) Q.names.global_first_index[i] = -1;
+        Q.names.global_first_index[0] = 0;
+        Q.names.tables_started = true;
     }
     NameTable* t = (NameTable*)calloc(1, sizeof(NameTable));
     if (!t) return 0;
@@ -144,11 +141,11 @@ static NameEntry* define_name(const char* name, void* address, int kind, int arg
     }
     if (!e->hash) {
         snprintf(e->name, sizeof e->name, "%s", name);
-        e->hash = (uint8_t)Current_Hash;
+        e->hash = (uint8_t)Q.names.current_hash;
         if (e >= Global_Names && e < Global_Names + GLOBAL_TABLE_SIZE &&
-            Global_First_Index[Current_Hash] == -1) {
-            Global_First_Index[Current_Hash] = (int16_t)(e - Global_Names);
-            Global_First_Index[0] = (int16_t)(e - Global_Names);
+            Q.names.global_first_index[Q.names.current_hash] == -1) {
+            Q.names.global_first_index[Q.names.current_hash] = (int16_t)(e - Global_Names);
+            Q.names.global_first_index[0] = (int16_t)(e - Global_Names);
         }
     }
     e->address = address;

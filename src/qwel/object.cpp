@@ -268,13 +268,13 @@ int push_variable_value(Object* var) {
     code[0].value.n = e;
     if (e->kind == LOCAL_KIND) return 1;   // references never name locals
     // A variable may refer to itself: bound the chain like calls.
-    if (Call_Depth >= MAX_CALL_DEPTH) {
+    if (Q.run.call_depth >= MAX_CALL_DEPTH) {
         qwel_error("Local Variable Stack Overflow!");
         return 1;
     }
-    Call_Depth++;
+    Q.run.call_depth++;
     execute_block(code);
-    Call_Depth--;
+    Q.run.call_depth--;
     return Error_Code != 0;
 }
 

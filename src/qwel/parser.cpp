@@ -12,44 +12,36 @@ namespace qwel {
 
 // ---------------------------------------------------------------- name stack
 
-static char Name_Stack[100][32 + 224];   // room for any pending token
-static int Name_Count;
-static bool Statement_Start;
-static int Parse_Depth;                  // bounds recursion on hostile input
-
-// Array index lists are parsed into a capture and emitted after the value
-// (for aput) or before the array name (for aget); captures nest.
-static std::vector<std::vector<std::string>> Captures;
 
 void clear_name_stack() {
-    Name_Count = 0;
-    Captures.clear();
+    Q.parse.name_count = 0;
+    Q.parse.captures.clear();
 }
 
 static void emit(const char* token) {
     if (Error_Code) return;   // after an error nothing more is emitted
-    if (!Captures.empty()) {
-        Captures.back().emplace_back(token);
+    if (!Q.parse.captures.empty()) {
+        Q.parse.captures.back().emplace_back(token);
         return;
     }
-    Token_Sink(token);
+    Q.comp.token_sink(token);
 }
 
 static bool push_name(const char* name) {
     if (name[0] == '"') { parse_error("Invalid Name", 0); return false; }
-    if (Name_Count >= 100) {
+    if (Q.parse.name_count >= 100) {
         parse_error("Name stack overflow.", 0);
-        Name_Count = 0;
+        Q.parse.name_count = 0;
         return false;
     }
-    snprintf(Name_Stack[Name_Count++], sizeof Name_Stack[0], "%s", name);
+    snprintf(Q.parse.name_stack[Q.parse.name_count++], sizeof Q.parse.name_stack[0], "%s", name);
     return true;
 }
 
 // Pops a pending name and emits it, optionally prefixed ("=x").
 static void emit_pending(const char* prefix) {
-    if (Name_Count <= 0) return;
-    const char* name = Name_Stack[--Name_Count];
+    if (Q.parse.name_count <= 0) return;
+    const char* name = Q.parse.name_stack[--Q.parse.name_count];
     if (!prefix) { emit(name); return; }
     std::string t = prefix;
     t += name;
@@ -59,12 +51,12 @@ static void emit_pending(const char* prefix) {
 void parse_error(const char* message, int flag) {
     char buf[300];
     if (flag && Error_Code) message = "";
-    else if (!message) message = Token;
-    snprintf(buf, sizeof buf, "Line %d: %s", Load_Ctx ? Load_Ctx->line_number : 0, message);
+    else if (!message) message = Q.lex.token;
+    snprintf(buf, sizeof buf, "Line %d: %s", Q.lex.load_ctx ? Q.lex.load_ctx->line_number : 0, message);
     qwel_error(buf);
 }
 
-static bool at(int kind) { return Token_Kind == kind; }
+static bool at(int kind) { return Q.lex.token_kind == kind; }
 
 // ---------------------------------------------------------------- expressions
 
@@ -76,19 +68,19 @@ static void parse_compound();
 
 struct DepthGuard {
     bool ok;
-    DepthGuard() : ok(++Parse_Depth <= 400) {
+    DepthGuard() : ok(++Q.parse.parse_depth <= 400) {
         if (!ok) parse_error("Name stack overflow.", 0);
     }
-    ~DepthGuard() { Parse_Depth--; }
+    ~DepthGuard() { Q.parse.parse_depth--; }
 };
 
 static bool ends_expression() {
-    switch (Token_Kind) {
+    switch (Q.lex.token_kind) {
     case T_RPAREN: case T_COMMA: case T_SEMI: case T_RBRACKET: case T_LBRACE: case T_RBRACE:
     case T_CASE_COLON:
         return true;
     case T_OPERAND:
-        if (strcmp(Token, ":") == 0) { Token_Kind = T_CASE_COLON; return true; }
+        if (strcmp(Q.lex.token, ":") == 0) { Q.lex.token_kind = T_CASE_COLON; return true; }
         return false;
     default:
         return false;
@@ -122,22 +114,22 @@ static bool parse_multiple_assignment() {
     } else if (at(T_RPAREN)) {
         get_token();
         bool eq = at(T_ASSIGN);
-        unget_token(Token, Token_Kind);
+        unget_token(Q.lex.token, Q.lex.token_kind);
         unget_token(")", T_RPAREN);
         if (eq) { get_token(); targets = true; }
-    } else if (at(T_OPERAND) && Token[0] != '"') {
-        std::string name = Token;
+    } else if (at(T_OPERAND) && Q.lex.token[0] != '"') {
+        std::string name = Q.lex.token;
         get_token();
         bool comma = at(T_COMMA);
-        unget_token(Token, Token_Kind);
+        unget_token(Q.lex.token, Q.lex.token_kind);
         unget_token(name.c_str(), T_OPERAND);
         if (comma) { get_token(); targets = true; }
     } else {
-        unget_token(Token, Token_Kind);
+        unget_token(Q.lex.token, Q.lex.token_kind);
     }
     if (!targets) {
-        strcpy(Token, "(");
-        Token_Kind = T_LPAREN;
+        strcpy(Q.lex.token, "(");
+        Q.lex.token_kind = T_LPAREN;
         return false;
     }
     // Collect the targets: a name, or "pop" for an empty position.
@@ -156,20 +148,20 @@ static bool parse_multiple_assignment() {
             continue;
         }
         if (!at(T_OPERAND) || !expect_name) { parse_error("Syntax Error.", 0); return true; }
-        if (!push_name(Token)) return true;
+        if (!push_name(Q.lex.token)) return true;
         count++;
         expect_name = false;
         get_token();
     }
     if (Error_Code) return true;
     get_token();
-    int kind = Token_Kind;
+    int kind = Q.lex.token_kind;
     if (kind == T_END) { parse_error("Unexpected end of source.", 0); return true; }
     if (kind != T_ASSIGN && kind != T_PLUS_ASSIGN) { parse_error("Syntax Error.", 0); return true; }
     get_token();
     parse_expression();
     for (int i = 0; i < count && !Error_Code; i++) {
-        if (Name_Count > 0 && strcmp(Name_Stack[Name_Count - 1], "pop") == 0) emit_pending(nullptr);
+        if (Q.parse.name_count > 0 && strcmp(Q.parse.name_stack[Q.parse.name_count - 1], "pop") == 0) emit_pending(nullptr);
         else emit_assignment(kind);
     }
     return true;
@@ -183,25 +175,25 @@ static void parse_expression() {
         get_token();
         if (ends_expression()) return;   // an empty case body
     }
-    if (at(T_KEYWORD) && Token_Code != K_CASE) {
+    if (at(T_KEYWORD) && Q.lex.token_code != K_CASE) {
         parse_statement();
         return;
     }
     bool began_with_paren = at(T_LPAREN);
     if (began_with_paren) {
-        if (Statement_Start) {
-            Statement_Start = false;
+        if (Q.parse.statement_start) {
+            Q.parse.statement_start = false;
             if (parse_multiple_assignment()) return;
         } else {
-            Statement_Start = true;
+            Q.parse.statement_start = true;
         }
     } else {
-        Statement_Start = false;
+        Q.parse.statement_start = false;
     }
     parse_term();
     while (!Error_Code && at(T_OPERATOR)) {
-        int code = Token_Code;
-        if (!push_name(Token)) return;
+        int code = Q.lex.token_code;
+        if (!push_name(Q.lex.token)) return;
         get_token();
         if (code == -1 || code == -2) {   // + and -: left associative
             parse_term();
@@ -220,8 +212,8 @@ static void parse_expression() {
 static void parse_term() {
     parse_primary();
     while (!Error_Code && at(T_OPERATOR) &&
-           (Token_Code == -3 || Token_Code == -4 || strcmp(Token, "mod") == 0)) {
-        if (!push_name(Token)) return;
+           (Q.lex.token_code == -3 || Q.lex.token_code == -4 || strcmp(Q.lex.token, "mod") == 0)) {
+        if (!push_name(Q.lex.token)) return;
         get_token();
         parse_primary();
         emit_pending(nullptr);
@@ -232,16 +224,16 @@ static void parse_term() {
 static void parse_array_element() {
     // Current token is "["; the array name is on the name stack.
     get_token();
-    Captures.emplace_back();
+    Q.parse.captures.emplace_back();
     while (!Error_Code && !at(T_RBRACKET)) {
         if (at(T_END) || at(T_LBRACE) || at(T_RBRACE)) { parse_error("Incomplete Statement.", 0); break; }
         if (at(T_COMMA)) { get_token(); continue; }
         parse_expression();
         if (!Error_Code && !at(T_RBRACKET) && !at(T_COMMA)) parse_error("Incomplete Statement.", 0);
     }
-    if (Error_Code) { if (!Captures.empty()) Captures.pop_back(); return; }
-    std::vector<std::string> index = std::move(Captures.back());
-    Captures.pop_back();
+    if (Error_Code) { if (!Q.parse.captures.empty()) Q.parse.captures.pop_back(); return; }
+    std::vector<std::string> index = std::move(Q.parse.captures.back());
+    Q.parse.captures.pop_back();
     get_token();
     bool store = at(T_ASSIGN);
     if (store) {
@@ -257,33 +249,33 @@ static void parse_array_element() {
 static void parse_primary() {
     DepthGuard guard;
     if (!guard.ok || Error_Code) return;
-    if (at(T_OPERATOR) && Token_Code == -2) {
+    if (at(T_OPERATOR) && Q.lex.token_code == -2) {
         if (!push_name("chs")) return;
         get_token();
         parse_primary();
         emit_pending(nullptr);
         return;
     }
-    if (at(T_KEYWORD) && Token_Code == K_CASE) {
+    if (at(T_KEYWORD) && Q.lex.token_code == K_CASE) {
         if (!push_name("case")) return;
         get_token();
         parse_primary();
         emit_pending(nullptr);
         return;
     }
-    if (at(T_OPERAND) && Token[0] == '"') {
-        emit(Token);
+    if (at(T_OPERAND) && Q.lex.token[0] == '"') {
+        emit(Q.lex.token);
         get_token();
         return;
     }
-    if (at(T_OPERAND) && strcmp(Token, ":") != 0) {
-        if (!push_name(Token)) return;
+    if (at(T_OPERAND) && strcmp(Q.lex.token, ":") != 0) {
+        if (!push_name(Q.lex.token)) return;
         get_token();
-        switch (Token_Kind) {
+        switch (Q.lex.token_kind) {
         case T_ASSIGN:
         case T_PLUS_ASSIGN:
         case T_MINUS_ASSIGN: {
-            int kind = Token_Kind;
+            int kind = Q.lex.token_kind;
             get_token();
             parse_expression();
             if (!Error_Code) emit_assignment(kind);
@@ -352,10 +344,10 @@ static void parse_parameters() {
     int count = 0;
     while (!Error_Code && !at(T_RPAREN)) {
         if (at(T_COMMA)) { get_token(); continue; }
-        if (!at(T_OPERAND) || Token[0] == '"') { parse_error("Expecting comma.", 0); return; }
-        if (!push_name(Token)) return;
+        if (!at(T_OPERAND) || Q.lex.token[0] == '"') { parse_error("Expecting comma.", 0); return; }
+        if (!push_name(Q.lex.token)) return;
         if (count == 0) emit("[");
-        emit(Token);
+        emit(Q.lex.token);
         count++;
         get_token();
     }
@@ -370,13 +362,13 @@ static void parse_declaration(bool global) {
     get_token();
     bool open = false;
     while (!Error_Code) {
-        if (!at(T_OPERAND) || Token[0] == '"') { parse_error("Expecting EOS.", 0); return; }
-        std::string name = Token;
+        if (!at(T_OPERAND) || Q.lex.token[0] == '"') { parse_error("Expecting EOS.", 0); return; }
+        std::string name = Q.lex.token;
         if (global) {
-            if (!add_global_variable(Token)) return;
+            if (!add_global_variable(Q.lex.token)) return;
         } else {
             if (!open) { emit("["); open = true; }
-            emit(Token);
+            emit(Q.lex.token);
         }
         get_token();
         if (at(T_ASSIGN)) {
@@ -404,9 +396,9 @@ static void parse_condition_block() {
 void parse_statement() {
     DepthGuard guard;
     if (!guard.ok || Error_Code) return;
-    Statement_Start = true;
+    Q.parse.statement_start = true;
     if (at(T_POSTFIX_LINE)) {
-        compile_postfix_line(Line_Start + 1);
+        compile_postfix_line(Q.lex.line_start + 1);
         get_token();
         return;
     }
@@ -414,19 +406,19 @@ void parse_statement() {
         parse_expression();
         return;
     }
-    int k = Token_Code;
+    int k = Q.lex.token_code;
     switch (k) {
     case K_IF:
     case K_NOTIF: {
         get_token();
-        Statement_Start = false;
+        Q.parse.statement_start = false;
         parse_expression();
         if (Error_Code) return;
         parse_block();
         if (Error_Code) return;
         if (k == K_IF) {
             if (at(T_SEMI)) get_token();
-            if (at(T_KEYWORD) && Token_Code == K_ELSE) {
+            if (at(T_KEYWORD) && Q.lex.token_code == K_ELSE) {
                 get_token();
                 parse_block();
                 emit("else");
@@ -441,7 +433,7 @@ void parse_statement() {
     }
     case K_WHILE:
         get_token();
-        Statement_Start = false;
+        Q.parse.statement_start = false;
         parse_condition_block();
         if (Error_Code) return;
         parse_block();
@@ -450,7 +442,7 @@ void parse_statement() {
     case K_LOOP:
     case K_CFOR:
         get_token();
-        Statement_Start = false;
+        Q.parse.statement_start = false;
         parse_expression();
         if (Error_Code) return;
         parse_block();
@@ -466,7 +458,7 @@ void parse_statement() {
         parse_block();
         if (Error_Code) return;
         if (at(T_SEMI)) get_token();
-        if (!(at(T_KEYWORD) && Token_Code == K_WHILE)) { parse_error("Expecting while.", 0); return; }
+        if (!(at(T_KEYWORD) && Q.lex.token_code == K_WHILE)) { parse_error("Expecting while.", 0); return; }
         get_token();
         parse_condition_block();
         emit("do_while");
@@ -514,14 +506,14 @@ void parse_statement() {
     }
     case K_RETURN:
         get_token();
-        Statement_Start = false;
+        Q.parse.statement_start = false;
         if (!at(T_SEMI)) parse_expression();
         emit("return");
         return;
     case K_DEFINE: {
         get_token();
-        if (!at(T_OPERAND) || Token[0] == '"') { parse_error("Expecting function name.", 0); return; }
-        if (!push_name(Token)) return;
+        if (!at(T_OPERAND) || Q.lex.token[0] == '"') { parse_error("Expecting function name.", 0); return; }
+        if (!push_name(Q.lex.token)) return;
         emit("(");
         get_token();
         if (at(T_LPAREN)) parse_parameters();
@@ -547,7 +539,7 @@ void parse_statement() {
     case K_CASE:
     default:
         if (k >= K_USER_BLOCK0 && k <= K_USER_BLOCK4) {
-            std::string word = Token;
+            std::string word = Q.lex.token;
             get_token();
             parse_block();
             emit(word.c_str());

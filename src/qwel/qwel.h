@@ -358,26 +358,36 @@ template <typename R, typename... A> struct Signature<R (*)(A...)> {
         return p;
     }
 
+    // The values taken for one call, released however the call ends (a
+    // recovery jump may pass through it).
+    struct Arguments {
+        Object v[sizeof...(A) > 0 ? sizeof...(A) : 1];
+        int taken = 0;
+        Arguments() = default;
+        Arguments(const Arguments&) = delete;
+        Arguments& operator=(const Arguments&) = delete;
+        ~Arguments() { release_arguments(v, taken); }
+    };
+
     template <auto Fn, bool Drop, size_t... I>
     static void run(std::index_sequence<I...>) {
         constexpr int n = (int)sizeof...(A);
-        Object args[n > 0 ? n : 1];
+        Arguments args;
         if constexpr (n > 0) {
-            if (!take_arguments(args, n)) return;
-            if (!(Param<std::remove_cv_t<A>>::fits(args[I]) && ...)) {
+            if (!take_arguments(args.v, n)) return;
+            args.taken = n;
+            if (!(Param<std::remove_cv_t<A>>::fits(args.v[I]) && ...)) {
                 set_error(TYPE_MISMATCH);
-                release_arguments(args, n);
                 return;
             }
         }
         if constexpr (std::is_void_v<R> || Drop) {
-            Fn(Param<std::remove_cv_t<A>>::get(args[I])...);
+            Fn(Param<std::remove_cv_t<A>>::get(args.v[I])...);
         } else if constexpr (std::is_same_v<std::remove_cv_t<R>, bool>) {
-            push_result((int)Fn(Param<std::remove_cv_t<A>>::get(args[I])...));
+            push_result((int)Fn(Param<std::remove_cv_t<A>>::get(args.v[I])...));
         } else {
-            push_result(Fn(Param<std::remove_cv_t<A>>::get(args[I])...));
+            push_result(Fn(Param<std::remove_cv_t<A>>::get(args.v[I])...));
         }
-        if constexpr (n > 0) release_arguments(args, n);
     }
     template <auto Fn, bool Drop> static void call() { run<Fn, Drop>(std::index_sequence_for<A...>{}); }
 };

@@ -42,6 +42,16 @@ int eol_offset() {
     return CLine->len;
 }
 
+int step_line(int direction) {
+    Line* to = direction > 0 ? (CLine == CBuf->last_line ? nullptr : CLine->next)
+                             : (CLine == CBuf->first_line ? nullptr : CLine->prev);
+    if (!to) return 0;
+    CLine = to;
+    LineNum += direction > 0 ? 1 : -1;
+    Point = 0;
+    return 1;
+}
+
 void text_bob() {
     CLine = CBuf->first_line;
     Point = 0;
@@ -215,6 +225,15 @@ Buffer* find_file_buffer(const char* path) {
     return nullptr;
 }
 
+void move_before_current(Buffer* b) {
+    b->prev->next = b->next;
+    b->next->prev = b->prev;
+    b->next = CBuf;
+    b->prev = CBuf->prev;
+    CBuf->prev->next = b;
+    CBuf->prev = b;
+}
+
 int select_buffer(Buffer* b) {
     CBuf->line = CLine;
     CBuf->point = Point;
@@ -225,12 +244,7 @@ int select_buffer(Buffer* b) {
     if (b == CBuf) return 0;
     // Move b to just before CBuf, then make it current: it comes first in
     // recency order and the previous buffer second.
-    b->prev->next = b->next;
-    b->next->prev = b->prev;
-    b->next = CBuf;
-    b->prev = CBuf->prev;
-    CBuf->prev->next = b;
-    CBuf->prev = b;
+    move_before_current(b);
     CBuf = b;
     CLine = b->line;
     Point = b->point;
@@ -261,6 +275,12 @@ void set_buffer_file(const char* dir, const char* file) {
         copy_bounded(CBuf->file, file, sizeof CBuf->file);
     }
     uniquely_name_buffer(CBuf->file);
+}
+
+bool refuse_read_only(const Buffer* b) {
+    if (!(b->flags & READ_ONLY)) return false;
+    error("Buffer is read only!");
+    return true;
 }
 
 void mark_buffer_modified(int flag) {

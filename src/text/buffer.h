@@ -121,8 +121,12 @@ Buffer* find_buffer(const char* name);  // exact name first, then ignoring case;
 int buffer_exists(Buffer* b);           // 1 if b is in the ring
 Buffer* find_file_buffer(const char* path); // buffer visiting that file, or null
 int select_buffer(Buffer* b);           // makes b current; 0 if it already was
+void move_before_current(Buffer* b);    // b (not CBuf) moves to just before CBuf in the ring
 void set_buffer_file(const char* dir, const char* file);
 void mark_buffer_modified(int flag);
+// True, after reporting "Buffer is read only!", when b is read only: the
+// guard of every change a user or script asks for.
+bool refuse_read_only(const Buffer* b);
 void delete_buffer(Buffer* b);          // b must not be CBuf
 int erase_buffer();                     // empties the visible part of CBuf; 1
 int goto_line(int n);                   // moves to visible line n (clamped)
@@ -143,5 +147,8 @@ int count_marks(const Mark* stack); // entries of a stack (for tests and checks)
 void text_bob(); // first visible line, Point 0
 void text_eob(); // last visible line, Point at its end (before a final newline)
 int eol_offset(); // end of CLine: before its final newline (after it in the minibuffer)
+// Moves CLine one visible line forward (direction > 0) or back, LineNum in
+// step, Point at the line's start; 0, with nothing moved, at the edge.
+int step_line(int direction);
 
 } // namespace mox

@@ -193,7 +193,7 @@ int delete_in_line(int n) {
 
 
 void delete_newline() {
-    if (CBuf->flags & READ_ONLY) { error("Buffer is read only!"); return; }
+    if (refuse_read_only(CBuf)) return;
     Point = eol_offset();
     if (CLine->len == 0 || CLine == CBuf->last_line) return;
     // Make room for the joined line before anything changes, so that running
@@ -207,7 +207,7 @@ void delete_newline() {
 }
 
 void delete_chars(int n) {
-    if (CBuf->flags & READ_ONLY) { error("Buffer is read only!"); return; }
+    if (refuse_read_only(CBuf)) return;
     while (n > 0) {
         if (Error_Code) break;
         if (CLine == CBuf->last_line && Point >= eol_offset()) {

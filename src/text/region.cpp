@@ -90,10 +90,7 @@ int check_region(int push) {
 }
 
 int copy_region_to_buffer(Buffer* dest) {
-    if (dest->flags & READ_ONLY) {
-        error("Buffer is read only!");
-        return 0;
-    }
+    if (refuse_read_only(dest)) return 0;
     if (!check_region(1)) return 0;
     Line* end_line = CLine;
     int end_point = Point;
@@ -136,10 +133,7 @@ int copy_region_to_named(const char* name) {
 }
 
 int del_region() {
-    if (CBuf->flags & READ_ONLY) {
-        error("Buffer is read only!");
-        return 1;
-    }
+    if (refuse_read_only(CBuf)) return 1;
     if (!check_region(0)) return 0;
     Line* end_line = CLine;
     int end_point = Point;
@@ -171,10 +165,7 @@ int del_region() {
 }
 
 int kill_region() {
-    if (CBuf->flags & READ_ONLY) {
-        error("Buffer is read only!");
-        return 1;
-    }
+    if (refuse_read_only(CBuf)) return 1;
     push_spot();
     if (!pop_mark(1)) {
         check_region(0);
@@ -190,10 +181,7 @@ int kill_region() {
 }
 
 int yank() {
-    if (CBuf->flags & READ_ONLY) {
-        error("Buffer is read only!");
-        return 1;
-    }
+    if (refuse_read_only(CBuf)) return 1;
     if (!Paste_Buffer) return 0;
     insert_buffer_contents(Paste_Buffer);
     return 1;

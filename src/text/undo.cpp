@@ -146,10 +146,7 @@ static void reverse(const Undo_Record* r) {
 }
 
 int undo() {
-    if (CBuf->flags & READ_ONLY) {
-        error("Buffer is read only!");
-        return 1;
-    }
+    if (refuse_read_only(CBuf)) return 1;
     if (!(CBuf->flags & UNDO_ENABLED)) {
         error("Undo not enabled for this buffer.");
         return 0;

@@ -3,7 +3,7 @@
 # priority, starting from its seed corpus tests/fuzz/NAME_corpus (libFuzzer
 # adds new inputs to a copy in build-fuzz/). A crash stops the run with the
 # failing input saved in build-fuzz/ and a non-zero status.
-#   tests/fuzz/run.sh [SECONDS] [NAME...]   (NAME: regex_fuzz, eval_fuzz; default all)
+#   tests/fuzz/run.sh [SECONDS] [NAME...]   (NAME: regex_fuzz, eval_fuzz, key_decoder_fuzz; default all)
 set -eu
 top=$(cd "$(dirname "$0")/../.." && pwd)
 out=${FUZZ_BUILD:-$top/build-fuzz}

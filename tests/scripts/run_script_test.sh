@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# Runs one script test: copies NAME.qw (and the folder NAME.d, if any) into a
-# scratch directory, runs `mox -script ./NAME.qw` there with standard input
-# from /dev/null, and compares its standard error with NAME.out.
+# Runs one script test: copies NAME.qw, the shared helpers of common/ (such
+# as check.qw) and the folder NAME.d, if any, into a scratch directory, runs
+# `mox -script ./NAME.qw` there with standard input from /dev/null, and
+# compares its standard error with NAME.out.
 # If NAME.args exists, its words follow the script name on the command line.
 # If NAME.status exists, it holds the expected exit status. MOX_ROOT is this
 # repository, so the build folder may be anywhere.
 # The scratch directory's path reads as "." in the standard error compared.
 set -u
-mox=$1; script=$2
+mox=$(realpath "$1"); script=$2
 dir=$(cd "$(dirname "$script")" && pwd); name=$(basename "$script" .qw)
 # The site script comes from this repository's lib/, wherever the build is.
 export MOX_ROOT
@@ -15,7 +16,7 @@ MOX_ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 unset MOX_LIBRARY
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/mox-test.XXXXXX")
 trap 'chmod -R u+w "$scratch" 2>/dev/null; rm -rf "$scratch"' EXIT
-cp "$script" "$scratch/"
+cp "$script" "$(dirname "$0")"/common/*.qw "$scratch/"
 [ -d "$dir/$name.d" ] && cp -a "$dir/$name.d/." "$scratch/"
 args=()
 [ -f "$dir/$name.args" ] && read -r -a args < "$dir/$name.args"

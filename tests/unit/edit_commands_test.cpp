@@ -1,6 +1,7 @@
 // Editing commands, paragraphs, case conversion and abbreviations, as
 // before/after dumps ("|" is the point, "^" the mark).
 #include "text_fixture.h"
+#include "scoped.h"
 
 #include "abbrev/abbrev.h"
 #include "edit/editcmds.h"
@@ -125,10 +126,11 @@ TEST_F(TextTest, KillLineFromTheMiddleAndTheEnd) {
     kill_line(); // at the end of a line: only the newline
     EXPECT_EQ(dump_buffer(), "a\nb|x\n");
     set_buffer_text("a\n|cd\nx\n");
-    KILL_LINE_FEATURE = 0;
-    kill_line();
-    EXPECT_EQ(dump_buffer(), "a\n|\nx\n");
-    KILL_LINE_FEATURE = 1;
+    {
+        Scoped<int> no_whole_lines(KILL_LINE_FEATURE, 0);
+        kill_line();
+        EXPECT_EQ(dump_buffer(), "a\n|\nx\n");
+    }
     set_buffer_text("|a");
     EXPECT_EQ(kill_line(), 1);
     EXPECT_EQ(dump_buffer(), "|");
@@ -149,7 +151,7 @@ TEST_F(TextTest, CountChars) {
 TEST_F(TextTest, SaveBuffersAsksEachModifiedBuffer) {
     static int answers[4];
     static int asked, written, nanswer;
-    Save_Buffers_Ops saved = Save_Ops;
+    Scoped<Save_Buffers_Ops> ops(Save_Ops);
     Save_Ops.read_answer = [] { return answers[nanswer++]; };
     Save_Ops.ask_again = [](const char*) { asked++; return 1; };
     Save_Ops.write_buffer = [] { written++; return 1; };
@@ -172,14 +174,13 @@ TEST_F(TextTest, SaveBuffersAsksEachModifiedBuffer) {
     answers[0] = 'Y';
     nanswer = 0;
     EXPECT_EQ(save_buffers(), -1);
-    Save_Ops = saved;
     CBuf->file[0] = 0;
 }
 
 // ---- paragraphs ----------------------------------------------------------------
 
 TEST_F(TextTest, FillingAParagraph) {
-    WRAP = 20;
+    Scoped<int> wrap(WRAP, 20);
     set_buffer_text("\n|one two  three.  four\nfive six seven eight nine\n\nnext\n");
     EXPECT_EQ(format_paragraph(), 1);
     EXPECT_EQ(dump_buffer(), "\n|one two three.\nfour five six\nseven eight nine\n\nnext\n");
@@ -196,11 +197,10 @@ TEST_F(TextTest, FillingAParagraph) {
     set_buffer_text("|abcdefghijklmnopqrstuvwxyz\n");
     format_paragraph();
     EXPECT_EQ(dump_buffer(), "|abcdefghijklmnopqrstuvwxyz\n");
-    WRAP = 78;
 }
 
 TEST_F(TextTest, FillingKeepsTheIndentation) {
-    WRAP = 20;
+    Scoped<int> wrap(WRAP, 20);
     set_buffer_text("|  aaa bbb ccc ddd eee fff\n");
     format_paragraph();
     EXPECT_EQ(dump_buffer(), "|  aaa bbb ccc ddd\n  eee fff\n");
@@ -210,7 +210,6 @@ TEST_F(TextTest, FillingKeepsTheIndentation) {
     EXPECT_EQ(dump_buffer(), "|      aaa\n      bbb\n      ccc\n      ddd\n      eee\n      fff\n");
     set_buffer_text("|           aaa\n");
     EXPECT_EQ(narrow_paragraph(), 0);
-    WRAP = 78;
 }
 
 TEST_F(TextTest, ParagraphMotionTrimsWhenWritable) {
@@ -229,17 +228,16 @@ TEST_F(TextTest, ParagraphMotionTrimsWhenWritable) {
 }
 
 TEST_F(TextTest, WrapWhileTyping) {
-    WRAP = 10;
+    Scoped<int> wrap(WRAP, 10);
     set_buffer_text("aaaa bbbb cc|\n");
     CBuf->modes = 1;
     type(' ');
     EXPECT_EQ(dump_buffer(), "aaaa\nbbbb cc |\n");
     CBuf->modes = 0;
-    WRAP = 78;
 }
 
 TEST_F(TextTest, CentreAndSmartQuotes) {
-    WRAP = 20;
+    Scoped<int> wrap(WRAP, 20);
     set_buffer_text("  ab|cd  \n");
     center_line();
     EXPECT_EQ(dump_buffer(), "       ab|cd\n");
@@ -331,21 +329,18 @@ TEST_F(AbbrevTest, ExpandsOnANonWordCharacter) {
     define_abbrev("Global", "abcdefghijklmnopqrstuvw", "23");
     define_abbrev("Global", "abcdefghijklmnopqrstuvwx", "24");
     CBuf->flags |= ABBREV_MODE;
-    set_buffer_text("x teh|\n");
-    type('s');
-    EXPECT_EQ(dump_buffer(), "x tehs|\n");
-    set_buffer_text("x teh|\n");
-    type(' ');
-    EXPECT_EQ(dump_buffer(), "x the |\n");
-    set_buffer_text("abcdefghijklmnopqrstuvw|\n");
-    type('.');
-    EXPECT_EQ(dump_buffer(), "23.|\n");
-    set_buffer_text("abcdefghijklmnopqrstuvwx|\n");
-    type('.');
-    EXPECT_EQ(dump_buffer(), "abcdefghijklmnopqrstuvwx.|\n");
-    set_buffer_text("teh\n|\n");
-    type(' ');
-    EXPECT_EQ(dump_buffer(), "teh\n |\n");
+    const struct { const char* before; int typed; const char* after; const char* shows; } rows[] = {
+        {"x teh|\n", 's', "x tehs|\n", "a word character does not expand"},
+        {"x teh|\n", ' ', "x the |\n", "a non-word character expands the word before it"},
+        {"abcdefghijklmnopqrstuvw|\n", '.', "23.|\n", "a word of 23 characters expands"},
+        {"abcdefghijklmnopqrstuvwx|\n", '.', "abcdefghijklmnopqrstuvwx.|\n", "a word of 24 is never looked up"},
+        {"teh\n|\n", ' ', "teh\n |\n", "only a word that ends at the point"},
+    };
+    for (const auto& r : rows) {
+        set_buffer_text(r.before);
+        type(r.typed);
+        EXPECT_EQ(dump_buffer(), r.after) << r.shows;
+    }
     CBuf->flags &= ~ABBREV_MODE;
 }
 

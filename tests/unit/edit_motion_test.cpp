@@ -1,6 +1,7 @@
 // Cursor motion: the primitives, columns and character skips as before/after
 // dumps ("|" is the point), with the value each returns.
 #include "text_fixture.h"
+#include "scoped.h"
 
 #include "display/window.h"
 #include "edit/motion.h"
@@ -90,10 +91,11 @@ TEST_F(TextTest, CaretSetsAndNarrowedFinalNewline) {
 
 TEST_F(TextTest, LookingAtRespectsCaseSearch) {
     set_buffer_text("|Abc");
-    CASE_SEARCH = 1;
-    EXPECT_EQ(looking_at("abc"), 0);
-    EXPECT_EQ(looking_at("Abc"), 1);
-    CASE_SEARCH = 0;
+    {
+        Scoped<int> respect_case(CASE_SEARCH, 1);
+        EXPECT_EQ(looking_at("abc"), 0);
+        EXPECT_EQ(looking_at("Abc"), 1);
+    }
     EXPECT_EQ(looking_at("abc"), 1);
 }
 
@@ -142,11 +144,12 @@ TEST_F(TextTest, WhitespaceUsesTabsWhenTheyFit) {
     set_buffer_text("ab|");
     whitespace(10); // columns 3..12: one TAB to 9, then blanks to 13
     EXPECT_EQ(dump_buffer(), "ab\t    |");
-    TAB = 0;
-    set_buffer_text("|");
-    whitespace(3);
-    EXPECT_EQ(dump_buffer(), "   |");
-    TAB = 8;
+    {
+        Scoped<int> no_tabs(TAB, 0);
+        set_buffer_text("|");
+        whitespace(3);
+        EXPECT_EQ(dump_buffer(), "   |");
+    }
     CBuf->flags |= READ_ONLY;
     whitespace(3);
     EXPECT_STREQ(Error_Message, "Buffer is read only!");

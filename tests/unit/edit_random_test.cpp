@@ -2,6 +2,7 @@
 // every step the text store must stay consistent (lines, point, marks,
 // line numbers), whatever the command did.
 #include "text_fixture.h"
+#include "scoped.h"
 
 #include "edit/editcmds.h"
 #include "edit/motion.h"
@@ -17,7 +18,7 @@ namespace {
 TEST_F(TextTest, RandomCommandsKeepTheStoreConsistent) {
     std::mt19937 rng(12345);
     const char alphabet[] = "ab  \t.\n\nxyz";
-    int saved_wrap = WRAP;
+    Scoped<int> wrap(WRAP);
     for (int round = 0; round < 60; round++) {
         std::string text;
         int n = static_cast<int>(rng() % 120);
@@ -61,7 +62,6 @@ TEST_F(TextTest, RandomCommandsKeepTheStoreConsistent) {
         }
         while (pop_mark(0)) {}
     }
-    WRAP = saved_wrap;
     CBuf->modes = 0;
 }
 

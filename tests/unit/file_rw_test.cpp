@@ -2,6 +2,7 @@
 // exact round trips, line ends, messages, changed-on-disk checks, region and
 // buffer writes, autosave, and writes that fail without harming the file.
 #include "file/file_read.h"
+#include "scoped.h"
 #include "file/file_write.h"
 #include "file/shell_cmd.h"
 #include "platform/files.h"
@@ -615,13 +616,14 @@ TEST_F(FileTest, StreamIntoBuffer) {
 
 TEST_F(FileTest, ShellCommandsInSecureMode) {
     set_buffer_text("^ab|");
-    Secure_Mode = 1;
-    EXPECT_EQ(run_shell_cmd("echo x"), -1);
-    EXPECT_STREQ(Error_Message, "Access denied.");
-    clear_errors();
-    EXPECT_EQ(pipe_region("cat"), -1);
-    EXPECT_STREQ(Error_Message, "Access denied.");
-    Secure_Mode = 0;
+    {
+        Scoped<int> secure(Secure_Mode, 1);
+        EXPECT_EQ(run_shell_cmd("echo x"), -1);
+        EXPECT_STREQ(Error_Message, "Access denied.");
+        clear_errors();
+        EXPECT_EQ(pipe_region("cat"), -1);
+        EXPECT_STREQ(Error_Message, "Access denied.");
+    }
     clear_errors();
     EXPECT_EQ(run_shell_cmd("printf 'x\\r\\ny'"), 0);
     EXPECT_EQ(dump_buffer(), "^abx\r\ny|");

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "qwel/array.h"
+#include "scoped.h"
 #include "qwel/qwel.h"
 
 using namespace qwel;
@@ -33,8 +34,7 @@ struct Outcome {
 Outcome run_snippet(const char* snippet) {
     static bool started = init_qwel();
     EXPECT_TRUE(started);
-    void (*saved)(const char*) = Error_Hook;
-    Error_Hook = capture;
+    Scoped<void (*)(const char*)> hook(Error_Hook, capture);
     Reported.clear();
     Error_Code = 0;
     clear_stack();
@@ -43,7 +43,6 @@ Outcome run_snippet(const char* snippet) {
     restart_interpreter(0);
     Error_Code = 0;
     clear_stack();
-    Error_Hook = saved;
     return r;
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "qwel/casetab.h"
+#include "scoped.h"
 #include "qwel/qwel.h"
 #include "qwel/regex.h"
 

@@ -122,13 +122,8 @@ TEST_F(TextTest, ReadOnlyRegionOperations) {
 }
 
 TEST_F(TextTest, NarrowToTheMiddleOfTenLines) {
-    set_buffer_text("1\n2\n3x\n4\n5y\n6\n7\n8\n9\n10\n");
+    set_buffer_text("1\n2\n3^x\n4\n5|y\n6\n7\n8\n9\n10\n");
     mark_buffer_modified(0);
-    goto_line(3);
-    Point = 1;
-    push_mark();
-    goto_line(5);
-    Point = 1;
     ASSERT_EQ(narrow(), 1);
     EXPECT_EQ(lines_of(CBuf), "3x\n/4\n/5y");
     EXPECT_EQ(LineNum, 3);
@@ -148,10 +143,7 @@ TEST_F(TextTest, NarrowToTheMiddleOfTenLines) {
 }
 
 TEST_F(TextTest, NarrowTwiceWidenOnce) {
-    set_buffer_text("1\n2\n3\n4\n5\n6\n7\n");
-    goto_line(2);
-    push_mark();
-    goto_line(6);
+    set_buffer_text("1\n^2\n3\n4\n5\n|6\n7\n");
     narrow();
     goto_line(2);
     push_mark();
@@ -181,12 +173,7 @@ TEST_F(TextTest, DeletingANarrowedBufferWidensIt) {
 }
 
 TEST_F(TextTest, CopyRectRowsArePaddedWithBlanks) {
-    set_buffer_text("abcdefgh\nabc\nabcdef\nabcdefghijkl\n");
-    goto_line(1);
-    Point = 4; // column 5
-    push_mark();
-    goto_line(4);
-    Point = 8; // column 9
+    set_buffer_text("abcd^efgh\nabc\nabcdef\nabcdefgh|ijkl\n"); // columns 5 to 9
     ASSERT_EQ(copy_rect(), 1);
     ASSERT_NE(Rect_Buffer, nullptr);
     EXPECT_STREQ(Rect_Buffer->name, " <rect>");
@@ -197,12 +184,7 @@ TEST_F(TextTest, CopyRectRowsArePaddedWithBlanks) {
 }
 
 TEST_F(TextTest, KillAndInsertRect) {
-    set_buffer_text("0123456\n0123456\n0123\n");
-    goto_line(1);
-    Point = 2;
-    push_mark();
-    goto_line(3);
-    Point = 4;
+    set_buffer_text("01^23456\n0123456\n0123|\n");
     ASSERT_EQ(kill_rect(), 1);
     EXPECT_EQ(lines_of(CBuf), "01456\n/01456\n/01\n/");
     EXPECT_EQ(lines_of(Rect_Buffer), "23/23/23");

@@ -1,6 +1,7 @@
 // Pattern searches over buffer lines and the operations on the last match, as
 // before/after dumps: "|" is the point, "^" the mark.
 #include "text_fixture.h"
+#include "scoped.h"
 
 #include "edit/search.h"
 
@@ -126,12 +127,11 @@ TEST_F(TextTest, LineNumbersFollowPatternSearches) {
 TEST_F(TextTest, CaseFoldedLiteralInACaseSensitiveSearch) {
     // "\C" folds the rest of the pattern; its required literal is stored in
     // upper case and must not make a case-sensitive pre-search miss.
-    CASE_SEARCH = 1;
+    Scoped<int> respect_case(CASE_SEARCH, 1);
     set_buffer_text("|x\nhello world\n");
     EXPECT_EQ(re_search_keep_point("\\CHELLO w", 1), 8);
     EXPECT_EQ(dump_buffer(), "x\n|hello world\n");
     EXPECT_EQ(re_search_keep_point("HELLO", 1), 0);
-    CASE_SEARCH = 0;
 }
 
 TEST_F(TextTest, SearchFileWithACaseFoldedLiteral) {
@@ -144,10 +144,11 @@ TEST_F(TextTest, SearchFileWithACaseFoldedLiteral) {
     static int pushed;
     pushed = 0;
     auto count = [](const unsigned char*, int) { pushed++; return 1; };
-    CASE_SEARCH = 1;
-    EXPECT_EQ(search_file(path, "\\Chello w", 0, count), 2);
-    EXPECT_EQ(search_file(path, "hello w", 0, count), 1);
-    CASE_SEARCH = 0;
+    {
+        Scoped<int> respect_case(CASE_SEARCH, 1);
+        EXPECT_EQ(search_file(path, "\\Chello w", 0, count), 2);
+        EXPECT_EQ(search_file(path, "hello w", 0, count), 1);
+    }
     EXPECT_EQ(search_file(path, "hello w", 1, count), 1);
     EXPECT_EQ(pushed, 4);
     unlink(path);
@@ -165,22 +166,23 @@ TEST_F(TextTest, ReplaceMatchExpandsGroups) {
     EXPECT_EQ(check_invariants(), "");
 }
 
-TEST_F(TextTest, ReplaceMatchLiteral) {
-    set_buffer_text("|ab cd\n");
-    ASSERT_EQ(re_search_keep_point("c.", 1), 3);
-    ASSERT_EQ(replace_match("\\1&", 1), 1);
-    EXPECT_EQ(dump_buffer(), "ab \\1&|\n");
-}
-
-TEST_F(TextTest, ReplaceMatchMovesMarks) {
-    set_buffer_text("|a bcd^ e\n");
-    ASSERT_EQ(re_search_keep_point("bcd", 1), 4);
-    ASSERT_EQ(replace_match("XY", 0), 1);
-    EXPECT_EQ(dump_buffer(), "a ^XY| e\n");  // a mark at the match end lands on its start
-    set_buffer_text("|a bcd e^\n");
-    ASSERT_EQ(re_search_keep_point("bcd", 1), 4);
-    ASSERT_EQ(replace_match("XYZW", 0), 1);
-    EXPECT_EQ(dump_buffer(), "a XYZW| e^\n");
+TEST_F(TextTest, ReplaceMatchTextAndMarks) {
+    const struct {
+        const char* before; const char* pattern; const char* replacement; int literal;
+        const char* after; const char* shows;
+    } rows[] = {
+        {"|ab cd\n", "c.", "\\1&", 1, "ab \\1&|\n", "a literal replacement keeps backslashes and &"},
+        {"|a bcd^ e\n", "bcd", "XY", 0, "a ^XY| e\n", "a mark at the match end lands on its start"},
+        {"|a bcd e^\n", "bcd", "XYZW", 0, "a XYZW| e^\n", "a mark after the match moves with the text"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.shows);
+        set_buffer_text(r.before);
+        ASSERT_GT(re_search_keep_point(r.pattern, 1), 0);
+        ASSERT_EQ(replace_match(r.replacement, r.literal), 1);
+        EXPECT_EQ(dump_buffer(), r.after);
+        EXPECT_EQ(check_invariants(), "");
+    }
 }
 
 TEST_F(TextTest, ReplaceMatchRefusals) {
@@ -217,6 +219,7 @@ TEST_F(TextTest, ReplaceChars) {
         {"a|b", -1, "X", 0, 0, "a|b"},
         {"a|b", 0, "X", 0, 1, "aX|b"},
     };
+    Scoped<int> preserve(REPLACE_PRESERVE_CASE);
     for (const Row& r : rows) {
         SCOPED_TRACE(r.before);
         set_buffer_text(r.before);

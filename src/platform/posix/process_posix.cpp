@@ -123,22 +123,6 @@ int spawn_shell() {
     return spawn_and_wait(argv, nullptr, false);
 }
 
-bool suspend_job(void (*release)(), void (*restore)()) {
-    struct sigaction old {};
-    if (sigaction(SIGTSTP, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) return false;
-    if (!isatty(STDIN_FILENO) || tcgetpgrp(STDIN_FILENO) != getpgrp()) return false;
-    release();
-    // With the default action the process stops here until SIGCONT.
-    struct sigaction dfl {};
-    dfl.sa_handler = SIG_DFL;
-    sigemptyset(&dfl.sa_mask);
-    sigaction(SIGTSTP, &dfl, nullptr);
-    kill(0, SIGTSTP);
-    sigaction(SIGTSTP, &old, nullptr);
-    restore();
-    return true;
-}
-
 // ---- pipes ----------------------------------------------------------------
 
 bool open_process(const char* cmd, char mode, Process* p) {
