@@ -5,21 +5,20 @@
 #include "mini/completion.h"
 
 #include "display/window.h"
+#include "edit/buflist.h"
 #include "edit/editcmds.h"
-#include "platform/messages.h"
 #include "keys/commands.h"
 #include "keys/dispatch.h"
 #include "mini/minibuf.h"
 #include "platform/files.h"
+#include "platform/messages.h"
 #include "qwel/qwel.h"
 #include "text/buffer.h"
-#include "edit/buflist.h"
 #include "text/insdel.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <strings.h>
 #include <vector>
 
 namespace mox {

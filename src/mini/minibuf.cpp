@@ -4,12 +4,10 @@
 // read_with_completion, evalbuffer, pop2buf_whatbuf).
 #include "mini/minibuf.h"
 
-#include "display/window.h"
-#include "edit/editcmds.h"
-#include "edit/motion.h"
-#include "platform/messages.h"
-#include "text/recovery.h"
 #include "display/screen.h"
+#include "display/window.h"
+#include "edit/buflist.h"
+#include "edit/motion.h"
 #include "keys/dispatch.h"
 #include "keys/macro.h"
 #include "mini/completion.h"
@@ -17,12 +15,12 @@
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/keyboard.h"
+#include "platform/messages.h"
 #include "qwel/qwel.h"
 #include "text/buffer.h"
-#include "edit/buflist.h"
 #include "text/insdel.h"
 #include "text/prompt.h"
-#include "text/undo.h"
+#include "text/recovery.h"
 
 #include <cstdio>
 #include <cstdlib>
