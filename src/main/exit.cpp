@@ -51,7 +51,9 @@ void bind_message_hooks() {
     };
 }
 
-void quit_mox() {
+void quit_mox() { quit_mox_status(0); }
+
+void quit_mox_status(int status) {
     if (Buffer* b = CBuf) {
         do {
             if ((b->flags & SAVE_NO_ASK) && (b->flags & BUFFER_MODIFIED) && b->file[0]) {
@@ -65,7 +67,7 @@ void quit_mox() {
     release_tty();
     fflush(stdout);
     fflush(stderr);
-    exit(0);
+    exit(status);
 }
 
 void quit_mox_from_stub() { quit_mox(); }

@@ -5,6 +5,7 @@
 namespace mox {
 
 [[noreturn]] void quit_mox(); // autosave the save-without-asking buffers, status 0
+[[noreturn]] void quit_mox_status(int status); // the same with another exit status
 int exit_mox();               // runs exit_hook, offers to save, then quit_mox
 // Suspends the editor ("^Z", the intrinsic suspend): as a stopped job where
 // the shell has job control, else an interactive shell between suspend_hook

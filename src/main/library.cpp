@@ -30,20 +30,27 @@ static bool is_directory(const std::string& path) { return sys_file_status(path.
 static bool is_file(const std::string& path) { return sys_file_status(path.c_str(), nullptr) == FS_FILE; }
 
 void find_library_directories(const char* argv0) {
+    // The root: the environment; else the installation's data directory,
+    // found beside the program (<prefix>/bin/mox and <prefix>/share/mox, so a
+    // moved installation still finds its library); else the build tree (the
+    // directory above the program's, holding lib/site.qw); else the data
+    // directory of the configured prefix.
     std::string root;
+    std::string dir = program_directory(argv0);
+    std::string above;
+    if (!dir.empty()) {
+        above = dir.substr(0, dir.size() - 1);
+        size_t slash = above.rfind('/');
+        above = slash == std::string::npos ? "" : above.substr(0, slash + 1);
+    }
     if (const char* env = getenv("MOX_ROOT")) {
         root = env;
+    } else if (!above.empty() && is_file(above + "share/mox/lib/site.qw")) {
+        root = above + "share/mox";
+    } else if (!above.empty() && is_file(above + "lib/site.qw")) {
+        root = above;
     } else if (is_directory(MOX_DATA_DIR)) {
         root = MOX_DATA_DIR;
-    } else {
-        // Running from the build tree: the directory above the program's.
-        std::string dir = program_directory(argv0);
-        if (!dir.empty()) {
-            std::string above = dir.substr(0, dir.size() - 1);
-            size_t slash = above.rfind('/');
-            above = slash == std::string::npos ? "" : above.substr(0, slash + 1);
-            if (!above.empty() && is_file(above + "lib/site.qw")) root = above;
-        }
     }
     if (!root.empty()) {
         set_bounded(MOX_ROOT, root);

@@ -26,6 +26,10 @@ static void update_intrinsic(int force) {
     update(nullptr, force, 0);
 }
 
+// Ends like quit_mox with another exit status: a program that called the
+// editor (git with EDITOR=mox) learns that the edit was abandoned.
+static void quit_with_status_intrinsic(int status) { quit_mox_status(status & 255); }
+
 static const char* command_line_arg_intrinsic(int n) {
     const char* arg = command_line_argument(n);
     if (n < 0 || n >= MAIN_ARGC || !arg) {
@@ -77,6 +81,7 @@ NameEntry Mox_Main_Intrinsics[] = {
     intrinsic<command_line_arg_intrinsic>("command_line_arg"),
     intrinsic<core_dump_intrinsic>("core_dump"),
     intrinsic<autoload_pairs_intrinsic>("_autoload"),
+    intrinsic<quit_with_status_intrinsic>("quit_with_status"),
     read_only_variable("MAIN_ARGC", &MAIN_ARGC),
     read_only_variable("BATCH", &BATCH),
     read_only_variable("MESSAGE_BUFFER", MESSAGE_BUFFER),

@@ -26,8 +26,10 @@
 #include "text/insdel.h"
 #include "text/utf8.h"
 
-#include <cstring>
+#include <cctype>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace mox {
 
@@ -77,6 +79,69 @@ void parse_options(int& argc, char**& argv) {
         if (strcmp(argv[1], "-batch") == 0) BATCH = 1;
         else if (strcmp(argv[1], "-script") == 0) BATCH = 2;
         if (BATCH) mox_enable_traceback();
+    }
+    if (BATCH == 0) check_command_line(argc, argv);
+}
+
+// ---- the interactive command line --------------------------------------------
+// mox [+LINE[:COL]] FILE... ; "-" is standard input; "--" ends the options.
+// The library's command_line_hook visits the files; here the vector is checked
+// before the terminal is touched, so that --help, --version and a bad
+// argument end the program with the screen untouched.
+
+static const char usage_text[] =
+    "Usage: mox [OPTION] [+LINE[:COL]] [FILE]...\n"
+    "Edit each FILE; the first one is shown. A missing FILE is created when it\n"
+    "is first saved. +LINE[:COL] puts the cursor at that line and column of the\n"
+    "FILE that follows it. \"-\" edits standard input; \"--\" ends the options.\n"
+    "\n"
+    "Options (first argument only):\n"
+    "  --help         show this text and exit\n"
+    "  --version      show the version and exit\n"
+    "  -secure        refuse every way to run a shell (may precede the others)\n"
+    "  -batch ARG...  run the library and ARG without a screen\n"
+    "  -script FILE [ARG...]\n"
+    "                 run the Qwel script FILE without a screen\n"
+    "\n"
+    "Files: $XDG_CONFIG_HOME/mox/init.qw (default ~/.config/mox/init.qw) is the\n"
+    "user's own script. Environment: MOX_ROOT, MOX_LIBRARY. See mox(1).\n";
+
+// "+LINE" or "+LINE:COL" with decimal numbers.
+static bool is_position_argument(const char* s) {
+    if (s[0] != '+') return false;
+    const char* p = s + 1;
+    if (!isdigit(static_cast<unsigned char>(*p))) return false;
+    while (isdigit(static_cast<unsigned char>(*p))) p++;
+    if (*p == ':') {
+        p++;
+        if (!isdigit(static_cast<unsigned char>(*p))) return false;
+        while (isdigit(static_cast<unsigned char>(*p))) p++;
+    }
+    return *p == 0;
+}
+
+[[noreturn]] static void command_line_fault(const char* fmt, const char* arg) {
+    fprintf(stderr, "mox: ");
+    fprintf(stderr, fmt, arg);
+    fprintf(stderr, "\nTry 'mox --help' for more information.\n");
+    exit(2);
+}
+
+void check_command_line(int argc, char** argv) {
+    if (argc >= 2 && strcmp(argv[1], "--help") == 0) {
+        fputs(usage_text, stdout);
+        exit(fflush(stdout) == 0 ? 0 : 1);
+    }
+    if (argc >= 2 && strcmp(argv[1], "--version") == 0) {
+        printf("mox %s\n", MOX_VERSION);
+        exit(fflush(stdout) == 0 ? 0 : 1);
+    }
+    for (int i = 1; i < argc; i++) {
+        const char* a = argv[i];
+        if (strcmp(a, "--") == 0) return;
+        if (a[0] == '+' && !is_position_argument(a))
+            command_line_fault("bad position '%s' (expected +LINE or +LINE:COL)", a);
+        if (a[0] == '-' && a[1] != 0) command_line_fault("unknown option '%s'", a);
     }
 }
 
@@ -166,7 +231,13 @@ void clear_screen_step() {
 
 void find_library(const char* argv0) { find_library_directories(argv0); }
 
-void load_site_script() { mox_evalfile("site"); }
+void load_site_script() {
+    mox_evalfile("site");
+    // An error in the library, or in the user's own script that the library
+    // loads last, has been reported (and stays on the message line until the
+    // first screen update); the command line is still processed.
+    if (Error_Code) Error_Code = 0;
+}
 
 void save_arguments(int argc, char** argv) {
     MAIN_ARGC = argc;

@@ -18,6 +18,9 @@ const char* command_line_argument(int n);
 void bind_layer_hooks();                   // the hooks through which lower layers call upward
 void set_word_characters();
 void parse_options(int& argc, char**& argv); // -secure, then -batch or -script
+// The interactive command line: --help and --version print and exit 0; a bad
+// option or position prints an error and exits 2.
+void check_command_line(int argc, char** argv);
 void install_signal_handlers_step();
 void prepare_console_step();
 void init_keyboard_display_syntax();

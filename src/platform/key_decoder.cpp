@@ -89,6 +89,10 @@ std::string pc_key_bytes(int key, int mods, int alt_char) {
     const PcKeyCodes& k = Pc_Keys[key];
     if (mods & MOD_ALT) return alt_scan_bytes(k.alt, mods == MOD_ALT, alt_char);
     if (mods & MOD_CTRL) return two(k.prefix, k.ctrl);
+    // The PC keyboard gives Shift with a cursor key no code of its own; here
+    // it gets 0 and 0xB0 + the key (Up, Down, Left, Right, Home, End), so
+    // that it can select.
+    if (mods == MOD_SHIFT && key <= PC_END) return two(0, 0xB0 + key);
     if (mods & MOD_SHIFT) return two(k.prefix, k.shift);
     return two(k.prefix, k.plain);
 }

@@ -68,9 +68,12 @@ const std::vector<KeyCase> Xterm_Keys = {
     {"\x1b[1;5A", pc(0xE0, 0x8D)},  {"\x1b[1;5B", pc(0xE0, 0x91)},  {"\x1b[1;5C", pc(0xE0, 0x74)},
     {"\x1b[1;5D", pc(0xE0, 0x73)},  {"\x1b[1;5H", pc(0xE0, 0x77)},  {"\x1b[1;5F", pc(0xE0, 0x75)},
     {"\x1b[5;5~", pc(0xE0, 0x84)},  {"\x1b[6;5~", pc(0xE0, 0x76)},  {"\x1b[2;5~", pc(0xE0, 0x92)},
-    {"\x1b[3;5~", pc(0xE0, 0x93)},  {"\x1b[1;2A", pc(0xE0, 0x48)},  {"\x1b[1;3A", pc(27, 0x98)},
+    {"\x1b[3;5~", pc(0xE0, 0x93)},  {"\x1b[1;2A", pc(0, 0xB0)},  {"\x1b[1;3A", pc(27, 0x98)},
     {"\x1b[1;3D", pc(27, 0x9B)},    {"\x1b[3;3~", pc(27, 0xA3)},    {"\x1b[1;7A", pc(0, 0x98)},
     {"\x1b[1;9A", pc(27, 0x98)},    {"\x1b[Z", pc(0, 0x0F)},
+    // Shift with the cursor keys selects: codes of their own after 0
+    {"\x1b[1;2D", pc(0, 0xB2)},     {"\x1b[1;2F", pc(0, 0xB5)},     {"\x1b[1;2H", pc(0, 0xB4)},
+    {"\x1b[1;6C", pc(0xE0, 0x74)},
 };
 
 const std::vector<KeyCase> Screen_Keys = { // screen and tmux
@@ -94,8 +97,8 @@ const std::vector<KeyCase> Linux_Keys = {
 const std::vector<KeyCase> Rxvt_Keys = {
     {"\x1b[7~", pc(0xE0, 0x47)},  {"\x1b[8~", pc(0xE0, 0x4F)},  {"\x1b[11~", pc(0, 0x3B)},
     {"\x1b[12~", pc(0, 0x3C)},    {"\x1b[13~", pc(0, 0x3D)},    {"\x1b[14~", pc(0, 0x3E)},
-    {"\x1b[15~", pc(0, 0x3F)},    {"\x1b[a", pc(0xE0, 0x48)},   {"\x1bOa", pc(0xE0, 0x8D)},
-    {"\x1bOd", pc(0xE0, 0x73)},   {"\x1b[7^", pc(0xE0, 0x77)},  {"\x1b[7$", pc(0xE0, 0x47)},
+    {"\x1b[15~", pc(0, 0x3F)},    {"\x1b[a", pc(0, 0xB0)},   {"\x1bOa", pc(0xE0, 0x8D)},
+    {"\x1bOd", pc(0xE0, 0x73)},   {"\x1b[7^", pc(0xE0, 0x77)},  {"\x1b[7$", pc(0, 0xB4)},
     {"\x1b[11^", pc(0, 0x5E)},    {"\x1b[25~", pc(0, 0x56)},    {"\x1b[23$", pc(0, 0x87)},
     {"\x1b[3^", pc(0xE0, 0x93)},  {"\x1b[Z", pc(0, 0x0F)},
 };
