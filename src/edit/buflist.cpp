@@ -7,10 +7,12 @@
 #include "edit/search.h"
 #include "platform/messages.h"
 #include "edit/search.h"
-#include "main/stubs.h"
+#include "file/file_write.h"
+#include "platform/keyboard.h"
 #include "platform/files.h"
 #include "text/buffer.h"
 #include "text/insdel.h"
+#include "text/prompt.h"
 #include "text/region.h"
 
 #include <cstdlib>
@@ -195,8 +197,8 @@ int next_buffer_name(char* text) {
 // ---- commands --------------------------------------------------------------
 
 int kill_buffer() {
-    set_completion_functions(first_buffer_name, next_buffer_name);
-    char* answer = read_from_minibuffer("Kill buffer:", CBuf->name, nullptr);
+    Prompt_Ops.set_completion(first_buffer_name, next_buffer_name);
+    char* answer = Prompt_Ops.read("Kill buffer:", CBuf->name, nullptr);
     if (!answer) return 0;
     delbuf(answer);
     free(answer);
@@ -204,13 +206,13 @@ int kill_buffer() {
 }
 
 int switch_to_buffer() {
-    set_completion_functions(first_buffer_name, next_buffer_name);
+    Prompt_Ops.set_completion(first_buffer_name, next_buffer_name);
     Buffer* def = Previous_Buffer;
     if (!def || def == CBuf || def->name[0] == ' ' || (def->flags & BURIED)) {
         def = other_buffer(CBuf);
         Previous_Buffer = def;
     }
-    char* answer = read_from_minibuffer("Switch to buffer:", def->name, nullptr);
+    char* answer = Prompt_Ops.read("Switch to buffer:", def->name, nullptr);
     if (!answer) return 0;
     sw2buf(answer);
     free(answer);

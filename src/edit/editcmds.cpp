@@ -14,6 +14,7 @@
 #include "platform/console.h"
 #include "text/buffer.h"
 #include "text/insdel.h"
+#include "text/prompt.h"
 #include "text/region.h"
 
 #include <cstdio>
@@ -127,7 +128,7 @@ void indent_line_to(int c) {
 
 int newline() {
     if (refuse_read_only(CBuf)) return 1;
-    if (CBuf == Mini_Buffer) return exit_mini();
+    if (CBuf == Mini_Buffer) return Prompt_Ops.exit_mini();
     if (Point == 0 && CLine->prev && CLine->len > 1) {
         // Break at the end of the line above, so that this line object keeps
         // its text and everything that refers to it.
@@ -396,7 +397,7 @@ int quoted_insert() {
 // ---- save_buffers ------------------------------------------------------------
 
 static int default_read_answer() { return read_key(); }
-static int default_ask_again(const char* prompt) { return get_yes_no(prompt); }
+static int default_ask_again(const char* prompt) { return Prompt_Ops.yes_no(prompt); }
 static int default_write_buffer() { return save_file_with_backup(CBuf->dir, CBuf->file); }
 
 Save_Buffers_Ops Save_Ops = {

@@ -21,6 +21,7 @@ int Goal_Column = 1;
 int DISPLAY_EIGHT_BIT = 0;
 int MOX_CSI = -1;
 int Current_Column = 1;
+int (*Mini_Line_Motion)(int dir) = nullptr;
 std::string Mini_Prompt;
 
 // Where the last page_up / page_down started (absolute line number and Point).
@@ -448,6 +449,7 @@ int next_char_cmd() {
 
 // Vertical motion shared by previous_line_cmd (dir -1) and next_line_cmd (+1).
 static int line_cmd(int dir, int (*self)()) {
+    if (CBuf == Mini_Buffer && Mini_Line_Motion) return Mini_Line_Motion(dir);
     Line* to = dir < 0 ? CLine->prev : CLine->next;
     if (!to) {
         error(dir < 0 ? "Top Of Buffer." : "End Of Buffer.");

@@ -12,6 +12,9 @@ extern int Goal_Column;       // display column vertical motion keeps (from 1)
 extern int DISPLAY_EIGHT_BIT; // bytes from max(this, 128) show as themselves when > 0
 extern int MOX_CSI;           // when > 0, byte (MOX_CSI & 255) is shown with the next byte
 extern int Current_Column;    // the last column what_column computed
+// Up and Down while the minibuffer reads (its answer history), set by the
+// minibuffer; dir -1 older, +1 newer.
+extern int (*Mini_Line_Motion)(int dir);
 // The prompt shown before the minibuffer's text on the message line (set by
 // the minibuffer while it reads); its width counts in that window's columns.
 extern std::string Mini_Prompt;

@@ -4,9 +4,9 @@
 #include "file/file_read.h"
 #include "file/file_write.h"
 #include "platform/messages.h"
-#include "main/stubs.h"
 #include "platform/files.h"
 #include "text/buffer.h"
+#include "text/prompt.h"
 
 #include <cstdlib>
 
@@ -14,8 +14,8 @@ namespace mox {
 
 // The name typed, malloc'd; null when the read was aborted.
 static char* read_file_name(const char* prompt) {
-    set_completion_functions(find_first_file, find_next_file);
-    return read_from_minibuffer(prompt, nullptr, CBuf->dir);
+    Prompt_Ops.set_completion(find_first_file, find_next_file);
+    return Prompt_Ops.read(prompt, nullptr, CBuf->dir);
 }
 
 int find_file_cmd() {

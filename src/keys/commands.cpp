@@ -13,7 +13,7 @@
 #include "keys/macro.h"
 #include "main/exit.h"
 #include "platform/messages.h"
-#include "main/stubs.h"
+#include "mini/minibuf.h"
 #include "text/buffer.h"
 #include "edit/buflist.h"
 #include "text/region.h"

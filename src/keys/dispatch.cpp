@@ -16,7 +16,7 @@
 #include "keys/macro.h"
 #include "main/exit.h"
 #include "platform/messages.h"
-#include "main/stubs.h"
+#include "mini/minibuf.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
 #include "qwel/qwel.h"

@@ -6,7 +6,7 @@
 #include "display/window.h"
 #include "keys/dispatch.h"
 #include "platform/messages.h"
-#include "main/stubs.h"
+#include "text/prompt.h"
 #include "text/buffer.h"
 #include "text/insdel.h"
 
@@ -133,7 +133,7 @@ int macro_query() {
     DEFINING_MACRO = 0;
     EXECUTING_MACRO = 0;
     if (MWindow && Mini_Buffer && MWindow->buffer == Mini_Buffer) return 1;
-    char* s = read_from_minibuffer("Enter String:", nullptr, nullptr);
+    char* s = Prompt_Ops.read("Enter String:", nullptr, nullptr);
     if (!s) return 0;
     insert_string(s);
     free(s);

@@ -15,6 +15,7 @@ qwel::NameEntry* const Mox_Table_Parts[] = {
     Mox_Abbrev_Intrinsics,
     Mox_Buffer_Intrinsics,
     Mox_Region_Intrinsics,
+    Mox_Mini_Intrinsics,
     Mox_Keys_Intrinsics,
     Mox_Console_Intrinsics,
 };

@@ -17,6 +17,7 @@ extern qwel::NameEntry Mox_Program_Late_Intrinsics[]; // suspend (edit/search_in
 extern qwel::NameEntry Mox_Edit_Intrinsics[];   // motion, editing, paragraphs, hooks (edit/edit_intrinsics.cpp)
 extern qwel::NameEntry Mox_Abbrev_Intrinsics[]; // abbreviations (abbrev/abbrev_intrinsics.cpp)
 extern qwel::NameEntry Mox_Buffer_Intrinsics[]; // the buffer list (text/text_intrinsics.cpp)
+extern qwel::NameEntry Mox_Mini_Intrinsics[];   // minibuffer and completion (mini/mini_intrinsics.cpp)
 extern qwel::NameEntry Mox_Keys_Intrinsics[];   // keymaps, dispatch, macros (keys/keys_intrinsics.cpp)
 extern qwel::NameEntry Mox_Region_Intrinsics[]; // regions, narrowing, rectangles, user marks (text/text_intrinsics.cpp)
 extern qwel::NameEntry Mox_Console_Intrinsics[]; // console and keyboard (platform/console_intrinsics.cpp)

@@ -9,6 +9,7 @@
 #include "main/library.h"
 #include "platform/messages.h"
 #include "main/mox_intrinsics.h"
+#include "mini/minibuf.h"
 #include "qwel/array.h"
 #include "qwel/regex.h"
 #include "text/buffer.h"
@@ -155,6 +156,7 @@ int init_interpreter() {
     Clear_Error_Hook = clear_error_hook;
     Assign_Hook = assign_hook;
     Regexp_Abort_Flag = &Keyboard_Quit;  // the abort key stops a long pattern match
+    init_minibuffer();                   // " <mini>" and the message-line window
     return 1;
 }
 

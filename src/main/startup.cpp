@@ -15,6 +15,8 @@
 #include "text/recovery.h"
 #include "edit/xform.h"
 #include "main/stubs.h"
+#include "keys/keymap.h"
+#include "mini/minibuf.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/console.h"
@@ -50,6 +52,7 @@ void bind_layer_hooks() {
         .macro_defining  = [] { return DEFINING_MACRO; },
         .prefix_pending  = prefix_argument_pending,
     };
+    Mini_Command_Step = command_step;
     File_Hooks = {
         .ask_yes_no          = get_yes_no,
         .kill_buffer         = [](Buffer* b) { delbuf(b->name); },
@@ -268,6 +271,7 @@ void hand_arguments_to_scripts() {
 
 void create_mini_map() {
     if (!make_mini_keymap()) exit_error("main: malloc error");
+    Minibuffer->keymap = keymap_find("Mini_Map");
 }
 
 void run_or_end_batch() {

@@ -16,11 +16,5 @@ namespace mox {
 
 
 
-int exit_mini() { return 1; }
-int mini_complete() { return 1; }
-int evaluate_cmd() { return 1; }
-int get_yes_no(const char*) { return -1; }
-void set_completion_functions(int (*)(char*), int (*)(char*)) {}
-char* read_from_minibuffer(const char*, const char*, const char*) { return nullptr; }
 
 } // namespace mox

@@ -20,14 +20,5 @@ struct Line;
 // included above for the callers that still reach them through this header.
 
 
-// Minibuffer.
-int exit_mini();
-int mini_complete();
-int evaluate_cmd();
-int get_yes_no(const char* prompt);       // 1 yes, 0 no, -1 aborted
-// The completion functions of the next read, and the read itself (a malloc'ed
-// answer, or null when aborted).
-void set_completion_functions(int (*first)(char*), int (*next)(char*));
-char* read_from_minibuffer(const char* prompt, const char* dflt, const char* initial);
 
 } // namespace mox
