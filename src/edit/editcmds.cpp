@@ -13,6 +13,7 @@
 #include "main/stubs.h"
 #include "platform/console.h"
 #include "text/buffer.h"
+#include "text/utf8.h"
 #include "text/insdel.h"
 #include "text/prompt.h"
 #include "text/region.h"
@@ -257,6 +258,11 @@ int delete_char_cmd() {
         error("End Of Buffer.");
         return 0;
     }
+    int n = utf8_length_at(CLine->data, Point, CLine->len);
+    if (n > 1) { // a whole multi-byte character
+        delete_chars(n);
+        return 1;
+    }
     if (Point < CLine->len && fast_path_applies(CLine->data[Point], false)) {
         bool was_clear = !(CBuf->flags & BUFFER_MODIFIED);
         cursor_to_point();
@@ -281,6 +287,12 @@ int backward_delete_char() {
     if (Point == 0) {
         left(1);
         return delete_char_cmd();
+    }
+    int n = utf8_length_before(CLine->data, Point);
+    if (n > 1) { // a whole multi-byte character
+        left(n);
+        delete_chars(n);
+        return 1;
     }
     if (fast_path_applies(CLine->data[Point - 1], false)) {
         bool was_clear = !(CBuf->flags & BUFFER_MODIFIED);

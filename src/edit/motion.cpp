@@ -430,7 +430,7 @@ int previous_char_cmd() {
         return 0;
     }
     bool at_start = Point == 0;
-    left(1);
+    left(at_start ? 1 : utf8_length_before(CLine->data, Point));
     Goal_Column = what_column();
     refresh_after_typing(previous_char_cmd);
     return at_start || window_trashed();
@@ -439,7 +439,7 @@ int previous_char_cmd() {
 int next_char_cmd() {
     Last_Motion = 1;
     refresh_after_typing(next_char_cmd);
-    if (!right(1)) {
+    if (!right(utf8_length_at(CLine->data, Point, CLine->len))) {
         error("End Of Buffer.");
         return 0;
     }

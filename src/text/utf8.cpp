@@ -52,4 +52,19 @@ int utf8_char_at(const unsigned char* d, int i, int end, uint32_t* cp, int* widt
     return n;
 }
 
+int utf8_length_at(const unsigned char* d, int i, int end) {
+    uint32_t cp;
+    int w;
+    int n = i < end ? utf8_char_at(d, i, end, &cp, &w) : 0;
+    return n > 0 ? n : 1;
+}
+
+int utf8_length_before(const unsigned char* d, int i) {
+    uint32_t cp;
+    int w;
+    for (int n = 2; n <= 4 && i - n >= 0; n++)
+        if (utf8_char_at(d, i - n, i, &cp, &w) == n) return n;
+    return 1;
+}
+
 } // namespace mox

@@ -15,4 +15,10 @@ void init_utf8_mode(); // setlocale(LC_CTYPE, "") and UTF8_MODE from its codeset
 // point and its width in columns (0 for a combining mark, 1, or 2). Else 0.
 int utf8_char_at(const unsigned char* d, int i, int end, uint32_t* cp, int* width);
 
+// Bytes the keyboard commands step over or delete as one character: the
+// character starting at d[i] (before end), or the one ending just before
+// d[i]. 1 whenever no such multi-byte character is there (or UTF8_MODE is off).
+int utf8_length_at(const unsigned char* d, int i, int end);
+int utf8_length_before(const unsigned char* d, int i);
+
 } // namespace mox
