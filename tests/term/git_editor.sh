@@ -5,23 +5,8 @@
 # abort the commit.
 set -u
 mox=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
-command -v tmux >/dev/null || { echo "tmux is not installed: skipped"; exit 0; }
 command -v git >/dev/null || { echo "git is not installed: skipped"; exit 0; }
-dir=$(mktemp -d "${TMPDIR:-/tmp}/mox-git.XXXXXX")
-sock="mox-git-$$"
-T() { tmux -L "$sock" -f /dev/null "$@"; }
-trap 'T kill-server 2>/dev/null; sleep 0.3; cd /; rm -rf "$dir"' EXIT
-cd "$dir" || exit 1
-fail=0
-unset MOX_ROOT MOX_LIBRARY
-
-screen() { T capture-pane -p -t 0 2>/dev/null; }
-wait_for() { # $1 = shell condition; waits at most 5 s
-    for _ in $(seq 50); do eval "$1" && return 0; sleep 0.1; done
-    return 1
-}
-shows() { screen | grep -qF -- "$1"; }
-keys() { T send-keys -t 0 "$@"; }
+source "$(dirname "$0")/common/session.sh" git
 
 mkdir -p home/.config/mox repo
 cd repo || exit 1

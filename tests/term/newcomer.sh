@@ -6,30 +6,9 @@
 # about the modified buffer and quits.
 set -u
 mox=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
-command -v tmux >/dev/null || { echo "tmux is not installed: skipped"; exit 0; }
-dir=$(mktemp -d "${TMPDIR:-/tmp}/mox-newcomer.XXXXXX")
-sock="mox-newcomer-$$"
-T() { tmux -L "$sock" -f /dev/null "$@"; }
-trap 'T kill-server 2>/dev/null; sleep 0.3; cd /; rm -rf "$dir"' EXIT
-cd "$dir" || exit 1
-fail=0
-unset MOX_ROOT MOX_LIBRARY
-
-screen() { T capture-pane -p -t 0 2>/dev/null; }
-wait_for() { # $1 = shell condition; waits at most 5 s
-    for _ in $(seq 50); do eval "$1" && return 0; sleep 0.1; done
-    return 1
-}
-shows() { screen | grep -qF -- "$1"; }
-dumped=0
-expect_screen() { # $1 = text, $2 = what
-    wait_for "shows '$1'" && return 0
-    echo "FAIL: $2: '$1' not on the screen"
-    [ $dumped = 0 ] && screen; dumped=1; fail=1
-}
+source "$(dirname "$0")/common/session.sh" newcomer
 cursor() { T display -p -t 0 '#{cursor_y},#{cursor_x}'; }
 row_of() { screen | grep -nF -- "$1" | head -1 | cut -d: -f1; } # 1-based
-keys() { T send-keys -t 0 "$@"; }
 
 printf 'line one\nline two\nline three\nline four\nline five\n' > a.txt
 printf 'other file\n' > b.txt
