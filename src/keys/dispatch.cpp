@@ -339,6 +339,18 @@ int kbd_quit() {
     return 1;
 }
 
+void give_back_key(int c) {
+    switch (Last_Key_Source) {
+    case FROM_MACRO: macro_step_back(); break;
+    case FROM_STRING: Macro_String_Input = Macro_String_Before; break;
+    case FROM_KEYBOARD:
+        ungetkey(c);
+        if (DEFINING_MACRO) macro_unrecord_key();
+        if (Key_Sequence_Length > 0) Key_Sequence_Length--;
+        break;
+    }
+}
+
 int digit_arg() {
     char digits[20];
     int n = 0;
@@ -358,16 +370,7 @@ int digit_arg() {
     for (int i = 0; i < n; i++) v = v * 10 + static_cast<unsigned>(digits[i] - '0');
     Prefix_Value = static_cast<int>(static_cast<unsigned>(v));
     Prefix_Argument = &Prefix_Value;
-    // Give the ending key back to where it came from.
-    switch (Last_Key_Source) {
-    case FROM_MACRO: macro_step_back(); break;
-    case FROM_STRING: Macro_String_Input = Macro_String_Before; break;
-    case FROM_KEYBOARD:
-        ungetkey(c);
-        if (DEFINING_MACRO) macro_unrecord_key();
-        if (Key_Sequence_Length > 0) Key_Sequence_Length--;
-        break;
-    }
+    give_back_key(c);
     dispatch_one_command();
     return 1;
 }

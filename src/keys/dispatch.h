@@ -26,7 +26,10 @@ extern Keymap* Global_Map;            // "global"
 
 // ---- reading and running keys ---------------------------------------------------
 
-int getkey();                  // next key: macro string, keyboard macro, or the keyboard
+int getkey();
+// The key getkey read last goes back to where it came from (the keyboard, the
+// macro being replayed or the macro string), to be read again.
+void give_back_key(int c);                  // next key: macro string, keyboard macro, or the keyboard
 int dispatch_one_command();    // 1 when a binding ran, 0 when the sequence was unbound
 int execute_binding(const Key_Entry* e); // a command's result, or 1 for a string
 // Reads one key sequence through the current buffer's keymap for a script

@@ -2,7 +2,9 @@
 // defining, removing and looking up bindings.
 #include "keys/keymap.h"
 
-#include "keys/dispatch.h" // LAST_CHAR, Sequence_Pending
+#include "keys/dispatch.h" // LAST_CHAR, Sequence_Pending, give_back_key
+#include "edit/editcmds.h"  // self_insert_cmd
+#include "text/utf8.h"
 #include "platform/messages.h"
 #include "qwel/qwel.h"
 
@@ -288,6 +290,16 @@ Key_Entry* keymap_lookup(Keymap* km, int (*read_key)()) {
     int ch = read_key();
     LAST_CHAR = ch;
     ch &= 0xFF;
+    // Under UTF-8, 0xE0 followed by 0xA0..0xBF starts a typed character
+    // (U+0800..U+0FFF), not a grey key (their scan codes are below 0xA0):
+    // the byte is typed text and the next byte is read again.
+    if (c == 0xE0 && UTF8_MODE && ch >= 0xA0 && ch <= 0xBF) {
+        static Key_Entry typed_text = {{2, 0xE0}, KEY_COMMAND, self_insert_cmd, nullptr, nullptr};
+        give_back_key(ch);
+        LAST_CHAR = c;
+        Sequence_Pending = 0;
+        return &typed_text;
+    }
     int p = 2;
     Key_Entry* found = nullptr;
     for (;;) {

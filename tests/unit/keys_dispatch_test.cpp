@@ -3,6 +3,8 @@
 #include "keys/dispatch.h"
 #include "platform/memory/memory_keyboard.h"
 #include "text/undo.h"
+#include "text/utf8.h"
+#include "scoped.h"
 #include "text_fixture.h"
 
 namespace mox {
@@ -66,6 +68,19 @@ TEST_F(DispatchTest, FunctionKeysStillReachTheirBindings) {
     run_keys();
     EXPECT_EQ(ran, 1);
     EXPECT_EQ(dump_buffer(), "ab|");
+}
+
+// Under UTF-8 a typed character whose first byte is 0xE0 (U+0800..U+0FFF,
+// Devanagari among them) is text, while the grey keys keep their bindings.
+TEST_F(DispatchTest, TypedCharacterBeginningWith0xE0IsText) {
+    Scoped<int> utf8(UTF8_MODE, 1);
+    set_buffer_text("|");
+    memory_keyboard_push("\xE0\xA4\x95!", -1);   // U+0915 then "!"
+    run_keys();
+    EXPECT_EQ(dump_buffer(), "\xE0\xA4\x95!|");
+    memory_keyboard_push("\xE0\x4B", 2);          // grey Left
+    run_keys();
+    EXPECT_EQ(dump_buffer(), "\xE0\xA4\x95|!");
 }
 
 } // namespace
