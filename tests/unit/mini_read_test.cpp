@@ -84,17 +84,6 @@ struct MiniTest : TextTest {
         if (Buffer* c = find_buffer("*Completions*")) delete_buffer(c);
         TextTest::TearDown();
     }
-    static void drop_windows() {
-        if (!MWindow) return;
-        Window* w = MWindow->next;
-        while (w != MWindow) {
-            Window* n = w->next;
-            if (!is_message_window(w)) free(w);
-            w = n;
-        }
-        free(MWindow);
-        MWindow = nullptr;
-    }
     // The answer, or "<null>"; errors and quits are cleared afterwards.
     static std::string read(const char* prompt, const char* dflt = nullptr, const char* initial = nullptr) {
         std::string r = take(read_from_minibuffer(prompt, dflt, initial));

@@ -23,13 +23,14 @@ inline void ensure_scratch() {
     give_first_line();
 }
 
-// Releases every window of the ring, so a test can lay out its own.
+// Releases every window of the ring, so a test can lay out its own. The
+// message-line window lives as long as the program and is never released.
 inline void drop_windows() {
     if (!MWindow) return;
     Window* w = MWindow->next;
     while (w != MWindow) {
         Window* n = w->next;
-        free(w);
+        if (!is_message_window(w)) free(w);
         w = n;
     }
     free(MWindow);
