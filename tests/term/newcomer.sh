@@ -25,7 +25,8 @@ keys -l "XX"
 expect_screen "lineXX three" "typing"
 keys C-s
 wait_for 'grep -q "lineXX three" a.txt' || { echo "FAIL: Ctrl-S did not write a.txt"; cat a.txt; fail=1; }
-grep -qx "line three" a.txt~ 2>/dev/null || { echo "FAIL: no backup a.txt~ with the old text"; fail=1; }
+# the backup takes its place once the file is written
+wait_for 'grep -qx "line three" a.txt~ 2>/dev/null' || { echo "FAIL: no backup a.txt~ with the old text"; fail=1; }
 
 # Ctrl-F: search as you type; Return stays at the match; typing goes there
 keys C-f; keys -l "fiv"; keys Enter
