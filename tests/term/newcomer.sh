@@ -3,8 +3,8 @@
 # mox +3:5 a.txt b.txt opens a.txt at line 3, column 5; typing and Ctrl-S save
 # it (the old text kept in a.txt~); Ctrl-F finds as you type; Ctrl-L goes to a
 # line; Ctrl-R replaces with a question per match (the matches highlighted);
-# Ctrl-Z undoes; Ctrl-O opens a file; Ctrl-Q asks about the modified buffer
-# and quits.
+# Ctrl-Z undoes; Ctrl-O opens a file; the mouse places the cursor, selects
+# and scrolls; Ctrl-Q asks about the modified buffers and quits.
 set -u
 mox=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 source "$(dirname "$0")/common/session.sh" newcomer
@@ -69,7 +69,7 @@ keys C-z
 expect_screen "line Yfive" "Ctrl-Z"
 
 # Ctrl-O opens a file: a C file, coloured over the terminal's own background
-printf 'int x; // note\n' > c.c
+printf 'int x; // note\n\n\n\n\nend\n' > c.c
 keys C-o
 expect_screen "Find file:" "Ctrl-O prompt"
 keys -l "c.c"; keys Enter
@@ -79,13 +79,27 @@ T capture-pane -p -e -t 0 | grep -q -- "$esc\[32m// note" ||
 T capture-pane -p -e -t 0 | head -1 | grep -q -- "$esc\[40m" &&
     { echo "FAIL: syntax colours force a black background"; T capture-pane -p -e -t 0 | cat -v | head -1; fail=1; }
 
-# Ctrl-Q asks about the modified buffer; n quits without saving
+# The mouse: a click places the cursor, a drag selects (Ctrl-X cuts it), the
+# wheel moves three lines
+keys -l $'\e[<0;5;1M'; keys -l $'\e[<0;5;1m'
+keys -l "Z"
+expect_screen "int Zx; // note" "a click at column 5, then typing"
+keys -l $'\e[<0;1;1M'; keys -l $'\e[<32;4;1M'; keys -l $'\e[<0;4;1m'
+keys C-x
+wait_for 'screen | grep -qx " Zx; // note"' || { echo "FAIL: a drag over int and Ctrl-X"; screen; fail=1; }
+keys -l $'\e[<65;1;1M'
+wait_for '[ "$(cursor)" = "3,0" ]' || { echo "FAIL: the wheel put the cursor at $(cursor), want 3,0"; fail=1; }
+
+# Ctrl-Q asks about each modified buffer; n, n quits without saving
 keys C-q
-expect_screen "not saved" "Ctrl-Q question"
+expect_screen "Buffer c.c not saved" "Ctrl-Q question"
+keys n
+expect_screen "Buffer a.txt not saved" "Ctrl-Q question"
 keys n
 wait_for '[ -s status ]' || { echo "FAIL: Ctrl-Q n did not quit"; screen; fail=1; }
 grep -qx "EXIT=0" status 2>/dev/null || { echo "FAIL: exit status $(cat status)"; fail=1; }
 grep -q "Yfive" a.txt && { echo "FAIL: the unsaved change was written"; fail=1; }
+grep -q "Zx" c.c && { echo "FAIL: the unsaved c.c was written"; fail=1; }
 
 [ $fail = 0 ] && echo "newcomer session: all passed"
 exit $fail
