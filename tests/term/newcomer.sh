@@ -16,6 +16,15 @@ printf 'other file\n' > b.txt
 T new-session -d -x 80 -y 24 "env -i HOME=$dir TERM=xterm-256color PATH=$PATH $mox +3:5 a.txt b.txt; echo EXIT=\$? > status; sleep 30"
 
 expect_screen "line five" "the first file is shown"
+
+# Without a file, in a session of its own: "*scratch*" and a word on help
+T new-session -d -s scratch -x 80 -y 24 "env -i HOME=$dir TERM=xterm-256color PATH=$PATH $mox; echo EXIT=\$? > status0; sleep 30"
+wait_for 'T capture-pane -p -t scratch | grep -qF "F1 shows the keys"' ||
+    { echo "FAIL: no welcome without a file"; T capture-pane -p -t scratch; fail=1; }
+T send-keys -t scratch C-q
+wait_for '[ -s status0 ]' || { echo "FAIL: Ctrl-Q in *scratch*"; fail=1; }
+T kill-session -t scratch
+
 expect_screen "^S Save" "the key hints"
 row=$(row_of "line three")
 [ "$(cursor)" = "$((row - 1)),4" ] || { echo "FAIL: +3:5 puts the cursor at $(cursor), want $((row - 1)),4"; fail=1; }
