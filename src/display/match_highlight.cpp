@@ -36,32 +36,45 @@ int match_highlight_on() { return Match_On ? 1 : 0; }
 
 // ---- colouring a line -------------------------------------------------------
 
-// Colours cells of the bytes [from, to) of the line; col is the line column
-// of byte *at, both advanced to the byte from.
-static void paint(Cell* cells, int shown, const unsigned char* d, int len, int first, int* at, int* col,
-                  int from, int to, int color) {
-    while (*at < from) *col = column_after(d, at, len, *col), (*at)++;
-    int i = *at, c = *col;
-    while (i < to) c = column_after(d, &i, len, c), i++;
-    for (int k = *col - first; k < c - first; k++)
+// A walk along a line's bytes that keeps the display column of the byte it
+// stands on (columns from 1, as the line is drawn).
+struct Column_Walk {
+    const unsigned char* d;
+    int len;
+    int at = 0;  // byte offset
+    int col = 1; // its column
+    void to(int offset) {
+        while (at < offset) {
+            col = column_after(d, &at, len, col);
+            at++;
+        }
+    }
+};
+
+// Colours the cells of the bytes [from, to) of the line drawn from line
+// column first; w stands at or before from and ends at to.
+static void paint(Cell* cells, int shown, int first, Column_Walk* w, int from, int to, int color) {
+    w->to(from);
+    int start = w->col;
+    w->to(to);
+    for (int k = start - first; k < w->col - first; k++)
         if (k >= 0 && k < shown) cells[k].color = static_cast<uint16_t>(color);
 }
 
 void colour_matches(Cell* cells, int shown, const unsigned char* d, int len, int first) {
     if (!Match_On || MWindow != Match_Window || is_message_window(MWindow)) return;
     const int n = Match_Key.length;
-    int at = 0, col = 1;
+    Column_Walk w{d, len};
     for (const unsigned char* p = d; (p = find_key(p, d + len, &Match_Key)) != nullptr; p += n) {
         int s = static_cast<int>(p - d);
-        paint(cells, shown, d, len, first, &at, &col, s, s + n, COLOR_MATCH);
+        paint(cells, shown, first, &w, s, s + n, COLOR_MATCH);
     }
     // The match the search stands on ends at the point (it may overlap one
     // coloured above, as "aa" in "aaa").
     if (CLine && d == CLine->data && Point >= n && Point <= len &&
         find_key(d + Point - n, d + Point, &Match_Key) == d + Point - n) {
-        at = 0;
-        col = 1;
-        paint(cells, shown, d, len, first, &at, &col, Point - n, Point, COLOR_MATCH_CURRENT);
+        Column_Walk c{d, len};
+        paint(cells, shown, first, &c, Point - n, Point, COLOR_MATCH_CURRENT);
     }
 }
 
