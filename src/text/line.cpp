@@ -7,6 +7,7 @@
 #include "text/buffer.h"
 #include "text/point.h"
 
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -383,10 +384,10 @@ static void reserve(Line* l, int size) {
     }
     if (gapped(l->cap) && gapped(cap)) {
         if (cap <= l->cap && cap >= l->cap / 2) return;
-        if (cap > l->cap) {
-            int grown = l->cap + l->cap / 4;
-            if (grown > cap && set_capacity(l, round_capacity(grown))) return;
-        }
+        long long grown = l->cap + (long long)l->cap / 4;
+        if (cap > l->cap && grown > cap && grown <= INT_MAX - GAP_HEADER - 3 &&
+            set_capacity(l, round_capacity((int)grown)))
+            return;
     }
     if (cap == l->cap) return;
     if (!set_capacity(l, cap)) {
