@@ -5,6 +5,7 @@
 
 #include "edit/search.h"
 #include "file/file_write.h"
+#include "text/recovery.h"
 #include "text/undo.h"
 
 #include <fstream>
@@ -157,6 +158,32 @@ TEST_F(TextTest, GapEditsUndoBackToTheStart) {
     EXPECT_STREQ(Error_Message, "No more undo information.");
     EXPECT_EQ(buffer_text(), start);
     EXPECT_EQ(CBuf->flags & BUFFER_MODIFIED, 0);
+}
+
+TEST_F(TextTest, FailedGrowthOfALongLine) {
+    // Into the gapped layout: the one allocation fails, nothing changes.
+    std::string text(4090, 'a');
+    set_buffer_text(text.c_str());
+    Point = 2000;
+    text_alloc_fail_at(1);
+    EXPECT_THROW(insert_char_n('x', 100), RecoveryJump);
+    text_alloc_fail_at(0);
+    EXPECT_STREQ(Error_Message, "remake_line: realloc error!, size = 4192");
+    EXPECT_EQ(buffer_text(), text);
+    clear_errors();
+    // A gapped line that cannot have its quarter more of room takes just
+    // what it needs, its gap and tail kept.
+    std::string long_text = std::string(5000, 'b') + std::string(5000, 'c');
+    set_gapped_text(long_text, 5000);
+    int room = CLine->cap - CLine->len;
+    std::string more(static_cast<size_t>(room) + 10, 'x');
+    text_alloc_fail_at(1);
+    insert_text(more.data(), static_cast<int>(more.size()));
+    text_alloc_fail_at(0);
+    EXPECT_EQ(Error_Code, 0);
+    EXPECT_EQ(CLine->cap, round_capacity(CLine->len));
+    EXPECT_EQ(buffer_text(), std::string(5000, 'b') + more + std::string(5000, 'c'));
+    EXPECT_EQ(check_invariants(), "");
 }
 
 // ---- readers ----------------------------------------------------------------
