@@ -71,7 +71,7 @@ void colour_matches(Cell* cells, int shown, const unsigned char* d, int len, int
     }
     // The match the search stands on ends at the point (it may overlap one
     // coloured above, as "aa" in "aaa").
-    if (CLine && d == CLine->data && Point >= n && Point <= len &&
+    if (CLine && line_holds(CLine, d) && Point >= n && Point <= len &&
         find_key(d + Point - n, d + Point, &Match_Key) == d + Point - n) {
         Column_Walk c{d, len};
         paint(cells, shown, first, &c, Point - n, Point, COLOR_MATCH_CURRENT);

@@ -96,6 +96,18 @@ TEST_F(MatchTest, CurrentMatchOverTheRegionAndOverlapping) {
     EXPECT_EQ(picture(1, 5), "mccm.");
 }
 
+TEST_F(MatchTest, CurrentMatchOnALineWithAGap) {
+    // A long line keeps a gap where it was last edited; drawn, its text may
+    // lie anywhere in its array.
+    set_buffer_text(("ab|" + std::string(5000, 'x') + "ab\n").c_str());
+    Point = 5;
+    ins('y');
+    Point = 2;
+    set_match_highlight("ab", 0);
+    draw();
+    EXPECT_EQ(picture(1, 4), "cc..");
+}
+
 TEST_F(MatchTest, CellsFollowDisplayColumns) {
     struct Case {
         const char* text;
