@@ -380,13 +380,46 @@ static void trace_line(const char* arrows, int depth, const char* name) {
     trace_out(buf);
 }
 
+static int run_entries(CodeEntry* block, CodeEntry* start);
+static int execute_from(CodeEntry* block, CodeEntry* start);
+
+// Moves the arguments into the parameters named by a C_TAKE_ARGS entry, as
+// its assignments would one by one: the top of the stack to the first named
+// local. False when the stack holds fewer values (nothing moved).
+static inline bool move_arguments(const CodeEntry* e, Object* fp) {
+    int first = e->value.pair.a, count = e->value.pair.b;
+    if (Stack_Pointer - Stack < count) return false;
+    for (int i = 0; i < count; i++) {
+        Object* var = fp - (first - i);
+        if (var->main_type == OWNED_OBJECT && var->data_type >= STRING_TYPE) free_object(var);
+        *var = *--Stack_Pointer;
+    }
+    return true;
+}
+
+// The entry and exit lines of a traced call; false when this call is not traced.
+static bool trace_enter(NameEntry* fn) {
+    if (Qwel_Trace && strcmp(fn->name, Q.run.trace_name) == 0) Q.run.trace_depth = 1;
+    if (!Q.run.trace_depth) return false;
+    trace_line(">>", Q.run.trace_depth, fn->name);
+    Q.run.trace_depth++;
+    return true;
+}
+
+static void trace_leave(NameEntry* fn) {
+    if (!Q.run.trace_depth) return;
+    Q.run.trace_depth--;
+    trace_line("<<", Q.run.trace_depth, fn->name);
+    if (Q.run.trace_depth == 1) Q.run.trace_depth = 0;
+}
+
 int call_function(NameEntry* fn) {
     if (Q.run.call_depth >= MAX_CALL_DEPTH) {
         qwel_error("Local Variable Stack Overflow!");
         return 1;
     }
     CallFrame frame;
-    if (fn->arg_type == AUTOLOAD_STUB) {
+    if (fn->arg_type == AUTOLOAD_STUB) [[unlikely]] {
         char file[256];
         snprintf(file, sizeof file, "%s", (const char*)fn->address);
         if (!evalfile(file)) return 0;
@@ -396,28 +429,34 @@ int call_function(NameEntry* fn) {
         }
     }
     int n = fn->arg_type;
-    if (Q.run.frame_pointer + n >= Locals + LOCALS_SIZE) {
+    Object* const fp = frame.frame_pointer + n;
+    if (fp >= Locals + LOCALS_SIZE) {
         qwel_error("Local Variable Stack Overflow!");
         return 0;
     }
-    for (int i = 1; i <= n; i++) Q.run.frame_pointer[i].main_type = UNSET_OBJECT;
-    Q.run.frame_pointer += n;
-    bool traced = false;
-    if (Qwel_Trace && strcmp(fn->name, Q.run.trace_name) == 0) Q.run.trace_depth = 1;
-    if (Q.run.trace_depth) {
-        trace_line(">>", Q.run.trace_depth, fn->name);
-        Q.run.trace_depth++;
-        traced = true;
+    for (Object* v = frame.frame_pointer + 1; v <= fp; v++) v->main_type = UNSET_OBJECT;
+    Q.run.frame_pointer = fp;
+    bool traced = (Qwel_Trace | Q.run.trace_depth) && trace_enter(fn);
+    CodeEntry* body = (CodeEntry*)fn->address;
+    CodeEntry* start = body;
+    // The parameters take their arguments here, without a round of the entry
+    // loop; they were just unset, so nothing is released.
+    if (body->main_type == C_TAKE_ARGS) {
+        Object* sp = Stack_Pointer;
+        int count = body->value.pair.b;
+        if (sp - Stack >= count) {
+            Object* var = fp - body->value.pair.a;
+            for (Object* end = var + count; var < end; var++) *var = *--sp;
+            Stack_Pointer = sp;
+            start++;
+        }
     }
-    execute_block((CodeEntry*)fn->address);
+    if (Q.run.active_blocks) run_entries(body, start);
+    else execute_from(body, start);
     Q.run.return_flag = Q.run.break_flag = Q.run.leave_flag = Q.run.continue_flag = 0;
     if (Q.run.exit_block) execute_block(Q.run.exit_block);
-    if (traced && Q.run.trace_depth) {
-        Q.run.trace_depth--;
-        trace_line("<<", Q.run.trace_depth, fn->name);
-        if (Q.run.trace_depth == 1) Q.run.trace_depth = 0;
-    }
-    if (err() && Traceback) print_traceback(fn, Q.run.frame_pointer, n);
+    if (traced) trace_leave(fn);
+    if (err() && Traceback) print_traceback(fn, fp, n);
     return 0;
 }
 
@@ -444,8 +483,6 @@ static inline bool loop_stops() {
     if (Q.run.leave_flag) Q.run.continue_flag = Q.run.leave_flag = 0;
     return false;
 }
-
-static int run_entries(CodeEntry* block, CodeEntry* start);
 
 // Runs a block from inside a running block (the active count is already
 // above zero, so the entry bookkeeping of execute_block is not needed).
@@ -516,6 +553,76 @@ static inline bool quick_condition(CodeEntry* b, int* v, Object* fp) {
     return true;
 }
 
+// `if (...) return x;` with x an integer local or literal, or a plain
+// `return;`: pushes x and raises the return flags as running the block and
+// leaving through its return would. False (nothing done) for any other block.
+static inline bool quick_return(const CodeEntry* b) {
+    if (err()) return false;
+    if (b[0].main_type == C_RETURN) {
+        Q.run.return_flag = Q.run.break_flag = Q.run.leave_flag = 1;
+        return true;
+    }
+    Object v;
+    if (b[0].main_type == C_LOCAL) {
+        const Object* o = Q.run.frame_pointer - b[0].value.i;
+        if (!is_set_integer(o)) return false;
+        v = *o;
+    } else if (b[0].main_type == C_LITERAL && b[0].sub_type == INT_TYPE) {
+        v.main_type = LITERAL_OBJECT;
+        v.data_type = INT_TYPE;
+        v.length = 0;
+        v.value.i = b[0].value.i;
+    } else {
+        return false;
+    }
+    if (b[1].main_type != C_RETURN || Stack_Pointer >= Stack + STACK_SIZE) return false;
+    *Stack_Pointer++ = v;
+    Q.run.return_flag = Q.run.break_flag = Q.run.leave_flag = 1;
+    return true;
+}
+
+// A counting loop whose condition compares integer locals (or a local and a
+// literal) and whose body and step each only add to or subtract from an
+// integer local: while it runs nothing else touches the locals, so they stay
+// integers and the loop needs no block runs and no type checks. False
+// (nothing done) when the loop has another shape or a local is not an
+// integer now.
+static bool counting_loop(const CodeEntry* cond, const CodeEntry* body, const CodeEntry* step, Object* fp) {
+    auto one_entry = [](const CodeEntry* b, int t1, int t2) {
+        return (b[0].main_type == t1 || b[0].main_type == t2) && b[1].main_type == C_END;
+    };
+    if (!one_entry(cond, C_LOCAL_LIT_OP, C_LOCAL_LOCAL_OP) || cond->sub_type < OP_EQ || cond->sub_type > OP_LE ||
+        !one_entry(body, C_LIT_TO_LOCAL, C_LOCAL_TO_LOCAL) || body->sub_type == SET_LOCAL ||
+        !one_entry(step, C_LIT_TO_LOCAL, C_LOCAL_TO_LOCAL) || step->sub_type == SET_LOCAL)
+        return false;
+    // Where each value is read: a local (checked to be an integer), or the
+    // literal in the entry.
+    bool ok = true;
+    auto local = [&](int slot) {
+        Object* o = fp - slot;
+        ok = ok && is_set_integer(o);
+        return &o->value.i;
+    };
+    int32_t* lhs = local(cond->value.pair.a);
+    const int32_t* rhs = cond->main_type == C_LOCAL_LOCAL_OP ? local(cond->value.pair.b) : &cond->value.pair.b;
+    int32_t* body_dst = local(body->value.pair.b);
+    const int32_t* body_src = body->main_type == C_LOCAL_TO_LOCAL ? local(body->value.pair.a) : &body->value.pair.a;
+    int32_t* step_dst = local(step->value.pair.b);
+    const int32_t* step_src = step->main_type == C_LOCAL_TO_LOCAL ? local(step->value.pair.a) : &step->value.pair.a;
+    if (!ok) return false;
+    int op = cond->sub_type;
+    bool body_adds = body->sub_type == ADD_LOCAL, step_adds = step->sub_type == ADD_LOCAL;
+    for (;;) {
+        if (err()) break;
+        int32_t r;
+        int_op(op, *lhs, *rhs, &r);
+        if (!r) break;
+        *body_dst = body_adds ? wrap_add(*body_dst, *body_src) : wrap_sub(*body_dst, *body_src);
+        *step_dst = step_adds ? wrap_add(*step_dst, *step_src) : wrap_sub(*step_dst, *step_src);
+    }
+    return true;
+}
+
 // Kept out of run_entries: compiled on its own, the counting loops keep
 // their values in registers instead of sharing the entry loop's.
 __attribute__((noinline)) static void run_loop(int code, CodeEntry* first, CodeEntry* last) {
@@ -578,6 +685,7 @@ __attribute__((noinline)) static void run_loop(int code, CodeEntry* first, CodeE
                   *body = first[3].value.block;
         run_block(b0);
         if (err()) break;
+        if (counting_loop(cond, body, step, fp)) break;
         for (;;) {
             int v;
             if (!quick_condition(cond, &v, fp)) {
@@ -854,7 +962,9 @@ static int run_entries(CodeEntry* /*block*/, CodeEntry* start) {
                     pending = nullptr;
                     int v;
                     if (!pop_int_fast(&v)) break;
-                    if ((v != 0) == (code == D_IF)) run_block(b);
+                    if ((v != 0) != (code == D_IF)) break;
+                    if (quick_return(b)) return 1;
+                    run_block(b);
                     break;
                 }
                 case D_ELSE: {
@@ -863,7 +973,9 @@ static int run_entries(CodeEntry* /*block*/, CodeEntry* start) {
                     if (!p) { qwel_error("Block needed."); break; }
                     int v;
                     if (pop_integer(&v)) break;
-                    run_block(v ? p->value.block : b);
+                    CodeEntry* chosen = v ? p->value.block : b;
+                    if (quick_return(chosen)) return 1;
+                    run_block(chosen);
                     break;
                 }
                 case D_ANDELSE: case D_ORELSE: case D_SWITCH:
@@ -915,6 +1027,16 @@ static int run_entries(CodeEntry* /*block*/, CodeEntry* start) {
                 binary_operation(e->sub_type);
                 break;
             }
+            case C_TAKE_ARGS:
+                if (!move_arguments(e, Q.run.frame_pointer)) {
+                    // Too few values: the assignments one by one, up to the one that fails.
+                    for (int i = 0; i < e->value.pair.b && !err(); i++) {
+                        CodeEntry target = {C_ASSIGN, SET_LOCAL, {0}};
+                        target.value.i = e->value.pair.a - i;
+                        assign(SET_LOCAL, &target);
+                    }
+                }
+                break;
             case C_LOCAL_TO_LOCAL:
             case C_LIT_TO_LOCAL: {
                 Object* dst = Q.run.frame_pointer - e->value.pair.b;
@@ -998,10 +1120,14 @@ struct ActiveBlock {
     ActiveBlock& operator=(const ActiveBlock&) = delete;
 };
 
+static int execute_from(CodeEntry* block, CodeEntry* start) {
+    ActiveBlock active;
+    return run_entries(block, start);
+}
+
 int execute_block(CodeEntry* block) {
     if (!block) { set_error(UNKNOWN_ERROR); return 1; }
-    ActiveBlock active;
-    return run_entries(block, block);
+    return execute_from(block, block);
 }
 
 // ---------------------------------------------------------------- intrinsics of this unit
