@@ -413,21 +413,30 @@ static void trace_leave(NameEntry* fn) {
     if (Q.run.trace_depth == 1) Q.run.trace_depth = 0;
 }
 
-int call_function(NameEntry* fn) {
+// Loads the file of an autoload stub; false (reported) when the function is
+// still not defined after it.
+__attribute__((noinline)) static bool autoload_function(NameEntry* fn) {
+    char file[256];
+    snprintf(file, sizeof file, "%s", (const char*)fn->address);
+    if (!evalfile(file)) return false;
+    if (fn->arg_type == AUTOLOAD_STUB) {
+        qwel_error("Function did not autoload!");
+        return false;
+    }
+    return true;
+}
+
+// A script call. Inlined in the entry loop (inside = true: a block is
+// running, so the body runs without execute_block's bookkeeping) and in
+// call_function for callers from outside.
+template <bool inside>
+__attribute__((always_inline)) static inline int call_script(NameEntry* fn) {
     if (Q.run.call_depth >= MAX_CALL_DEPTH) {
         qwel_error("Local Variable Stack Overflow!");
         return 1;
     }
     CallFrame frame;
-    if (fn->arg_type == AUTOLOAD_STUB) [[unlikely]] {
-        char file[256];
-        snprintf(file, sizeof file, "%s", (const char*)fn->address);
-        if (!evalfile(file)) return 0;
-        if (fn->arg_type == AUTOLOAD_STUB) {
-            qwel_error("Function did not autoload!");
-            return 0;
-        }
-    }
+    if (fn->arg_type == AUTOLOAD_STUB && !autoload_function(fn)) return 0;
     int n = fn->arg_type;
     Object* const fp = frame.frame_pointer + n;
     if (fp >= Locals + LOCALS_SIZE) {
@@ -451,7 +460,7 @@ int call_function(NameEntry* fn) {
             start++;
         }
     }
-    if (Q.run.active_blocks) run_entries(body, start);
+    if (inside || Q.run.active_blocks) run_entries(body, start);
     else execute_from(body, start);
     Q.run.return_flag = Q.run.break_flag = Q.run.leave_flag = Q.run.continue_flag = 0;
     if (Q.run.exit_block) execute_block(Q.run.exit_block);
@@ -459,6 +468,8 @@ int call_function(NameEntry* fn) {
     if (err() && Traceback) print_traceback(fn, fp, n);
     return 0;
 }
+
+int call_function(NameEntry* fn) { return call_script<false>(fn); }
 
 int execute_function(const char* name) {
     NameEntry* e = get_name(name);
@@ -844,7 +855,7 @@ static int run_entries(CodeEntry* /*block*/, CodeEntry* start) {
                 if (err() && Traceback) print_traceback(e->value.n, nullptr, 0);
                 break;
             case C_FUNCTION:
-                call_function(e->value.n);
+                call_script<true>(e->value.n);
                 break;
             case C_ASSIGN:
                 if (e->sub_type == SET_LOCAL && Stack_Pointer > Stack) {   // a local takes a value
@@ -1007,12 +1018,21 @@ static int run_entries(CodeEntry* /*block*/, CodeEntry* start) {
                 }
                 if (fast) {
                     int32_t r;
-                    if (int_op(e->sub_type, a->value.i, bv, &r)) {
-                        Object* o = Stack_Pointer++;
-                        o->main_type = OWNED_OBJECT;
-                        o->data_type = INT_TYPE;
-                        o->value.i = r;
+                    if (!int_op(e->sub_type, a->value.i, bv, &r)) break;
+                    // An `if` or `!if` right after takes the verdict at once
+                    // instead of popping it.
+                    if (e[1].main_type == C_BLOCK && (e[1].sub_type == D_IF || e[1].sub_type == D_NOTIF)) {
+                        e++;
+                        pending = nullptr;
+                        if ((r != 0) != (e->sub_type == D_IF)) break;
+                        if (quick_return(e->value.block)) return 1;
+                        run_block(e->value.block);
+                        goto check_leave;
                     }
+                    Object* o = Stack_Pointer++;
+                    o->main_type = OWNED_OBJECT;
+                    o->data_type = INT_TYPE;
+                    o->value.i = r;
                     break;
                 }
                 // The general path: the entries this one stands for.
