@@ -455,8 +455,8 @@ __attribute__((always_inline)) static inline int call_script(NameEntry* fn) {
         int count = body->value.pair.b;
         if (sp - Stack >= count) {
             Object* var = fp - body->value.pair.a;
-            for (Object* end = var + count; var < end; var++) *var = *--sp;
-            Stack_Pointer = sp;
+            for (int i = 0; i < count; i++) var[i] = sp[-1 - i];
+            Stack_Pointer = sp - count;
             start++;
         }
     }
@@ -569,25 +569,27 @@ static inline bool quick_condition(CodeEntry* b, int* v, Object* fp) {
 // leaving through its return would. False (nothing done) for any other block.
 static inline bool quick_return(const CodeEntry* b) {
     if (err()) return false;
-    if (b[0].main_type == C_RETURN) {
-        Q.run.return_flag = Q.run.break_flag = Q.run.leave_flag = 1;
-        return true;
-    }
-    Object v;
-    if (b[0].main_type == C_LOCAL) {
+    switch (b[0].main_type) {
+    case C_RETURN:
+        break;
+    case C_LOCAL: {
         const Object* o = Q.run.frame_pointer - b[0].value.i;
-        if (!is_set_integer(o)) return false;
-        v = *o;
-    } else if (b[0].main_type == C_LITERAL && b[0].sub_type == INT_TYPE) {
-        v.main_type = LITERAL_OBJECT;
-        v.data_type = INT_TYPE;
-        v.length = 0;
-        v.value.i = b[0].value.i;
-    } else {
+        if (b[1].main_type != C_RETURN || !is_set_integer(o) || Stack_Pointer >= Stack + STACK_SIZE) return false;
+        *Stack_Pointer++ = *o;
+        break;
+    }
+    case C_LITERAL:
+        if (b[1].main_type != C_RETURN || b[0].sub_type != INT_TYPE || Stack_Pointer >= Stack + STACK_SIZE)
+            return false;
+        Stack_Pointer->main_type = LITERAL_OBJECT;
+        Stack_Pointer->data_type = INT_TYPE;
+        Stack_Pointer->length = 0;
+        Stack_Pointer->value.i = b[0].value.i;
+        Stack_Pointer++;
+        break;
+    default:
         return false;
     }
-    if (b[1].main_type != C_RETURN || Stack_Pointer >= Stack + STACK_SIZE) return false;
-    *Stack_Pointer++ = v;
     Q.run.return_flag = Q.run.break_flag = Q.run.leave_flag = 1;
     return true;
 }
