@@ -815,8 +815,8 @@ static int run_entries(CodeEntry* /*block*/, CodeEntry* start) {
         for (int i = 0; i < 5; i++) dispatch[C_X_USER_BLOCK0 + i] = &&op_x_user_block;
         dispatch[C_OWNED_STRING] = &&op_owned_string;
         dispatch[C_BLOCK] = &&op_block;
-        dispatch[C_LOCAL_LIT_OP] = &&op_local_op;
-        dispatch[C_LOCAL_LOCAL_OP] = &&op_local_op;
+        dispatch[C_LOCAL_LIT_OP] = &&op_local_lit_op;
+        dispatch[C_LOCAL_LOCAL_OP] = &&op_local_local_op;
         dispatch[C_TAKE_ARGS] = &&op_take_args;
         dispatch[C_LOCAL_TO_LOCAL] = &&op_to_local;
         dispatch[C_LIT_TO_LOCAL] = &&op_to_local;
@@ -824,6 +824,7 @@ static int run_entries(CodeEntry* /*block*/, CodeEntry* start) {
     CodeEntry* error_block = nullptr;
     CodeEntry* pending = nullptr;
     CodeEntry* e = start;
+    int32_t op_a = 0, op_b = 0;   // the integer operands of a fused operator entry
 resume:
     if (err()) goto stopped;
     goto *dispatch[e->main_type];
@@ -1042,48 +1043,52 @@ op_block: {
     }
     goto check_leave;
 }
-op_local_op: {
+op_local_lit_op: {
     Object* a = Q.run.frame_pointer - e->value.pair.a;
-    int32_t bv;
-    bool fast = is_set_integer(a) && Stack_Pointer < Stack + STACK_SIZE;
-    if (e->main_type == C_LOCAL_LIT_OP) {
-        bv = e->value.pair.b;
-    } else {
-        Object* b = Q.run.frame_pointer - e->value.pair.b;
-        fast = fast && is_set_integer(b);
-        bv = b->value.i;
+    if (!is_set_integer(a) || Stack_Pointer >= Stack + STACK_SIZE) goto local_op_general;
+    op_a = a->value.i;
+    op_b = e->value.pair.b;
+    goto local_op_fast;
+}
+op_local_local_op: {
+    Object* a = Q.run.frame_pointer - e->value.pair.a;
+    Object* b = Q.run.frame_pointer - e->value.pair.b;
+    if (!is_set_integer(a) || !is_set_integer(b) || Stack_Pointer >= Stack + STACK_SIZE) goto local_op_general;
+    op_a = a->value.i;
+    op_b = b->value.i;
+    goto local_op_fast;
+}
+local_op_fast: {
+    int32_t r;
+    if (!int_op(e->sub_type, op_a, op_b, &r)) NEXT;
+    // An `if` or `!if` right after takes the verdict at once instead of
+    // popping it.
+    if (e[1].main_type == C_BLOCK && (e[1].sub_type == D_IF || e[1].sub_type == D_NOTIF)) {
+        e++;
+        pending = nullptr;
+        if ((r != 0) != (e->sub_type == D_IF)) NEXT;
+        if (quick_return(e->value.block)) return 1;
+        run_block(e->value.block);
+        goto check_leave;
     }
-    if (fast) {
-        int32_t r;
-        if (!int_op(e->sub_type, a->value.i, bv, &r)) NEXT;
-        // An `if` or `!if` right after takes the verdict at once instead of
-        // popping it.
-        if (e[1].main_type == C_BLOCK && (e[1].sub_type == D_IF || e[1].sub_type == D_NOTIF)) {
-            e++;
-            pending = nullptr;
-            if ((r != 0) != (e->sub_type == D_IF)) NEXT;
-            if (quick_return(e->value.block)) return 1;
-            run_block(e->value.block);
-            goto check_leave;
-        }
-        Object* o = Stack_Pointer++;
-        o->main_type = OWNED_OBJECT;
-        o->data_type = INT_TYPE;
-        o->value.i = r;
-        NEXT;
-    }
-    // The general path: the entries this one stands for.
-    if (push_variable_value(a)) NEXT;
+    Object* o = Stack_Pointer++;
+    o->main_type = OWNED_OBJECT;
+    o->data_type = INT_TYPE;
+    o->value.i = r;
+    NEXT;
+}
+local_op_general:
+    // The entries this one stands for.
+    if (push_variable_value(Q.run.frame_pointer - e->value.pair.a)) NEXT;
     if (e->main_type == C_LOCAL_LIT_OP) {
         Object lit = {LITERAL_OBJECT, INT_TYPE, 0, {0}};
-        lit.value.i = bv;
+        lit.value.i = e->value.pair.b;
         if (push_object(&lit)) NEXT;
     } else if (push_variable_value(Q.run.frame_pointer - e->value.pair.b)) {
         NEXT;
     }
     binary_operation(e->sub_type);
     NEXT;
-}
 op_take_args:
     if (!move_arguments(e, Q.run.frame_pointer)) {
         // Too few values: the assignments one by one, up to the one that fails.
