@@ -128,7 +128,7 @@ def print_table(title, rows, limit, mox_label):
     above 1 MOX is slower, by that factor."""
     print()
     print(title)
-    print(f"  {'program':<38} {'best ms':>9} {'median ms':>10} {'cpu ms':>9} {'mox/this':>9}")
+    print(f"  {'program':<38} {'best ms':>9} {'median ms':>10} {'cpu ms':>9} {'mox/this':>9} {'cpu mox/this':>13}")
     mox = dict(rows).get(mox_label)
     for label, r in rows:
         if r.status in ("missing",):
@@ -141,14 +141,15 @@ def print_table(title, rows, limit, mox_label):
             print(f"  {label:<38} {'FAILED':>9}  {r.note}")
             continue
         if mox is None or mox.status == "missing":
-            q = "-"
+            q = c = "-"
         elif mox.status == "timeout":
-            q = ">" + ratio(limit, r.best())
+            q = c = ">" + ratio(limit, r.best())
         elif mox.best() is None:
-            q = "-"
+            q = c = "-"
         else:
             q = ratio(mox.best(), r.best())
-        line = f"  {label:<38} {ms(r.best()):>9} {ms(r.median()):>10} {ms(r.cpu_of_best()):>9} {q:>9}"
+            c = ratio(mox.cpu_of_best(), r.cpu_of_best())
+        line = f"  {label:<38} {ms(r.best()):>9} {ms(r.median()):>10} {ms(r.cpu_of_best()):>9} {q:>9} {c:>13}"
         if r.status == "wrong":
             line += f"  WRONG: {r.note}"
         print(line, flush=True)
@@ -334,7 +335,8 @@ def main():
     only = set(args.only.split(","))
     print(f"mox: {args.mox}; {args.runs} runs; limit {args.limit:g} s; "
           f"{os.cpu_count()} cpus, load {os.getloadavg()[0]:.2f}")
-    print("mox/this: MOX's best time over this program's (above 1: MOX is slower by that factor)")
+    print("mox/this: MOX's best wall time over this program's (above 1: MOX is slower by that factor);")
+    print("cpu mox/this: the same for the CPU time (user + system) of those runs, steadier on a busy machine")
     if "1" in only:
         long10 = os.path.join(args.data, "longline-10m.txt")
         workload_replace(args, "1a", long10, "longline-10m.txt (one 10 MB line)")
