@@ -32,6 +32,8 @@ const unsigned char* display_width_table(); // the classes of all 256 bytes, up 
 // onto the character's last byte.
 int column_after(const unsigned char* d, int* i, int len, int col);
 int what_column();               // display column of Point, from 1
+int char_length_at_point();      // bytes of the character at Point (utf8_length_at)
+int char_length_before_point();  // bytes of the character before Point (utf8_length_before)
 void point_to_column(int col);   // Point onto the byte at that column of CLine
 int goto_column_best_try(int c); // column c, or the end of a shorter line; the column reached
 void goto_column(int c);         // column c, padding a short line with whitespace
