@@ -143,7 +143,7 @@ def print_table(title, rows, limit, mox_label):
         if mox is None or mox.status == "missing":
             q = c = "-"
         elif mox.status == "timeout":
-            q = c = ">" + ratio(limit, r.best())
+            q, c = ">" + ratio(limit, r.best()), "-"  # MOX's CPU time is not known
         elif mox.best() is None:
             q = c = "-"
         else:
