@@ -49,6 +49,7 @@ done
 command -v python3 >/dev/null || { echo "python3 is needed to run the benchmark" >&2; exit 1; }
 if [ -n "$missing" ] && [ "$(id -u)" = 0 ]; then
     echo "installing:$missing"
+    timeout 120 apt-get update >/dev/null 2>&1 || echo "apt-get update failed"
     for pkg in $missing; do
         timeout 300 apt-get install -y --no-install-recommends "$pkg" >/dev/null 2>&1 ||
             echo "could not install $pkg"
