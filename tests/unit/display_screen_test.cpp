@@ -328,6 +328,87 @@ TEST_F(ScreenTest, CFragmentAsAColourPicture) {
     WANT_SYNTAX_HIGHLIGHT = 1;
 }
 
+// The table flags: column-one comments, C hints ("*" lines, "//"), an escape
+// and its word as a keyword, tags, and comments to the end of the line.
+TEST_F(ScreenTest, SyntaxFlagsAsAColourPicture) {
+    qwel::init_case_tables();
+    create_syntax_table("Flags");
+    auto def = [](int type, const char* a, const char* b) {
+        if (type == '\\') qwel::push_integer('\\');
+        else qwel::push_string(a);
+        if (b) qwel::push_string(b);
+        define_syntax_intrinsic(type, "Flags");
+    };
+    def('%', "/*", "*/");
+    def('\\', nullptr, nullptr);
+    def('w', "a-z", nullptr);
+    def('0', "-0-9", nullptr);
+    def('<', "<>", nullptr);
+    ASSERT_EQ(Error_Code, 0);
+    set_syntax_flags("Flags", SYN_C_HINTS | SYN_ESCAPE_WORD);
+    use_syntax_table("Flags");
+    show(" ** inside */ a\n"
+         "a // b\n"
+         "\\ab \\- -x\n"
+         "x <b c> d\n"
+         " e> f\n");
+    EXPECT_EQ(colours(2, 15), "088888888888800");
+    EXPECT_EQ(colours(3, 6), "008888");
+    EXPECT_EQ(colours(4, 9), "eee0ee050");
+    EXPECT_EQ(colours(5, 9), "00eeeee00");
+    EXPECT_EQ(colours(6, 5), "0ee00");
+
+    create_syntax_table("Eol");
+    qwel::push_string("%");
+    qwel::push_string("");
+    define_syntax_intrinsic('%', "Eol");
+    set_syntax_flags("Eol", SYN_COLUMN_ONE);
+    use_syntax_table("Eol");
+    show(" a % b\n"
+         "c d\n"
+         "1 e\n");
+    EXPECT_EQ(colours(2, 6), "000888");
+    EXPECT_EQ(colours(3, 3), "888");
+    EXPECT_EQ(colours(4, 3), "000");
+}
+
+// A closing bracket just typed: its partner shown in place, in a message, or
+// "Mismatch??"; the point always comes back.
+TEST_F(ScreenTest, BlinkMatch) {
+    std::string text = "int f()\n  {\n";
+    for (int i = 0; i < 10; i++) text += "x\n";
+    text += "  }\n(a]\n(b)\n";
+    CBuf->syntax_table = Default_Syntax_Table;
+    show(text.c_str());
+    memory_keyboard_push("k", 1); // the blink in place waits for a key
+    struct Case {
+        int line, point, modes, blink;
+        const char* message;
+    };
+    const Case cases[] = {
+        {13, 3, 0, 1, "Matches int f() {"}, // partner off the window, first on its line
+        {14, 3, 0, 1, "Mismatch??"},
+        {14, 3, 1, 1, ""},                   // plain wrap mode stays quiet
+        {14, 3, 0, 0, ""},                   // BLINK off
+        {15, 3, 0, 1, ""},                   // partner on the window: shown in place
+    };
+    int saved_blink = BLINK;
+    for (const Case& c : cases) {
+        goto_line(c.line);
+        Point = c.point;
+        update(nullptr, 1, 0);
+        CBuf->modes = c.modes;
+        BLINK = c.blink;
+        MESSAGE_BUFFER[0] = 0;
+        blink_match();
+        EXPECT_STREQ(MESSAGE_BUFFER, c.message) << c.line;
+        EXPECT_EQ(LineNum, c.line);
+        EXPECT_EQ(Point, c.point);
+    }
+    BLINK = saved_blink;
+    CBuf->modes = 0;
+}
+
 TEST_F(ScreenTest, ColumnColoursAndTheRegion) {
     set_column_colors(5, 3, 400);
     show("abcdef\n");
