@@ -268,6 +268,20 @@ TEST_F(ScreenTest, MessagesAndErrorsLiveOneUpdate) {
     EXPECT_EQ(Error_Message[0], 0);
 }
 
+TEST_F(ScreenTest, TimeText) {
+    struct Case {
+        int hour, minute, display_time;
+        const char* text;
+    };
+    const Case cases[] = {
+        {18, 8, 1, "6:08pm"}, {0, 5, 1, "12:05am"}, {12, 0, 1, "12:00pm"}, {11, 59, 3, "11:59am"},
+        {18, 8, -1, "[18:08]"}, {8, 5, -1, "[8:05]"}, {0, 0, -1, "[0:00]"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(format_time_text(c.hour, c.minute, c.display_time), c.text);
+    DISPLAY_TIME = 0;
+    EXPECT_EQ(time_text(), "");
+}
+
 TEST_F(ScreenTest, TopStatusLine) {
     std::string old = set_top_status_line("MOX top");
     EXPECT_EQ(old, "If you see this, you have an installation problem.");
