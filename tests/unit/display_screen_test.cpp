@@ -384,6 +384,22 @@ TEST_F(ScreenTest, SyntaxFlagsAsAColourPicture) {
     EXPECT_EQ(colours(2, 6), "000888");
     EXPECT_EQ(colours(3, 3), "888");
     EXPECT_EQ(colours(4, 3), "000");
+
+    // Word and number sets take the word-set notation: a leading "^" or "\\"
+    // is a character of the set, not a complement or an escape.
+    create_syntax_table("Caret");
+    qwel::push_string("^a-z");
+    define_syntax_intrinsic('w', "Caret");
+    qwel::push_string("\\0-9");
+    define_syntax_intrinsic('0', "Caret");
+    define_keywords_n("Caret", "^ab", 3, 0);
+    use_syntax_table("Caret");
+    set_buffer_text("|ab \\1 +\n"); // "^" would be read as the mark
+    ins('^');
+    touch_all_windows();
+    update(nullptr, 1, 0);
+    EXPECT_EQ(row(2), "^ab \\1 +");
+    EXPECT_EQ(colours(2, 8), "eee06600");
 }
 
 // A closing bracket just typed: its partner shown in place, in a message, or
