@@ -28,6 +28,9 @@ static const char* define_keywords_n_intrinsic(const char* name, const char* lis
     return previous.c_str();
 }
 
+// Read-only and never set by the editor: scripts that test it read 0.
+static int C_COMMENT_HINT = 0;
+
 NameEntry Mox_Display_Intrinsics[] = {
     intrinsic<set_status_line>("set_status_line"),
     intrinsic<set_top_status_line_intrinsic>("set_top_status_line"),
@@ -56,6 +59,7 @@ NameEntry Mox_Display_Intrinsics[] = {
     variable("DOLLAR_CHARACTER", &DOLLAR_CHARACTER),
     read_only_variable("Status_Line_String", Status_Line_String),
     variable("WANT_SYNTAX_HIGHLIGHT", &WANT_SYNTAX_HIGHLIGHT),
+    read_only_variable("C_COMMENT_HINT", &C_COMMENT_HINT),
     variable("UTF8_MODE", &UTF8_MODE),
     QWEL_END_TABLE,
 };

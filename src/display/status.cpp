@@ -46,13 +46,18 @@ std::string time_text() {
     if (Time_Made && now - Time_Made < 30) return Time_Text;
     struct tm tm;
     localtime_r(&now, &tm);
-    int h = tm.tm_hour, m = tm.tm_min;
-    if (DISPLAY_TIME > 0)
-        snprintf(Time_Text, sizeof Time_Text, "%d:%02d%s", h % 12 == 0 ? 12 : h % 12, m, h < 12 ? "am" : "pm");
-    else
-        snprintf(Time_Text, sizeof Time_Text, "[%d:%02d]", h, m);
+    snprintf(Time_Text, sizeof Time_Text, "%s", format_time_text(tm.tm_hour, tm.tm_min, DISPLAY_TIME).c_str());
     Time_Made = now;
     return Time_Text;
+}
+
+std::string format_time_text(int h, int m, int display_time) {
+    char buf[16];
+    if (display_time > 0)
+        snprintf(buf, sizeof buf, "%d:%02d%s", h % 12 == 0 ? 12 : h % 12, m, h < 12 ? "am" : "pm");
+    else
+        snprintf(buf, sizeof buf, "[%d:%02d]", h, m);
+    return buf;
 }
 
 // Control and eight-bit bytes of a substituted text in caret and tilde form.

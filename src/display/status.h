@@ -26,5 +26,6 @@ int message_line_showing();                           // the message line is not
 void show_message_now();                              // MESSAGE_BUFFER drawn at once (flush)
 time_t time_text_made();                              // when the time text was last made
 std::string time_text();                              // the status line's time ("6:08pm", "[18:08]")
+std::string format_time_text(int hour, int minute, int display_time); // 12-hour (> 0) or 24-hour form
 
 } // namespace mox

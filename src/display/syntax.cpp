@@ -7,6 +7,7 @@
 #include "display/window.h"
 #include "edit/editcmds.h"
 #include "edit/motion.h"
+#include "edit/xform.h"
 #include "platform/keyboard.h"
 #include "platform/messages.h"
 #include "qwel/casetab.h"
@@ -170,11 +171,12 @@ void define_syntax_intrinsic(int type, const char* name) {
         if (!ranges.pop()) return;
         Syntax_Table* t = table_or_error(name);
         if (!t) return;
-        Char_Set set;
-        parse_char_set(ranges.s, &set);
+        // Word-set notation: no complement, every character stands for itself.
+        unsigned char in[256];
+        build_range_flags(ranges.s, in);
         uint16_t bit = type == '0' ? SYN_NUMBER : SYN_WORD;
         for (int c = 0; c < 256; c++) {
-            if (set.in[c]) t->classes[c] |= bit;
+            if (in[c]) t->classes[c] |= bit;
             else t->classes[c] &= static_cast<uint16_t>(~bit);
         }
         return;

@@ -451,6 +451,11 @@ void change_screen_size(int columns, int rows) {
                 if (p) {
                     for (int i = SCREEN_WIDTH; i < columns; i++) p[i] = p[SCREEN_WIDTH - 1];
                     b->column_colors = p;
+                } else {
+                    // An array of the old width would be read past its end.
+                    free(b->column_colors);
+                    b->column_colors = nullptr;
+                    b->column_colors_on = 0;
                 }
             }
             b = b->next;

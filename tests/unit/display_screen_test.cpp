@@ -268,6 +268,20 @@ TEST_F(ScreenTest, MessagesAndErrorsLiveOneUpdate) {
     EXPECT_EQ(Error_Message[0], 0);
 }
 
+TEST_F(ScreenTest, TimeText) {
+    struct Case {
+        int hour, minute, display_time;
+        const char* text;
+    };
+    const Case cases[] = {
+        {18, 8, 1, "6:08pm"}, {0, 5, 1, "12:05am"}, {12, 0, 1, "12:00pm"}, {11, 59, 3, "11:59am"},
+        {18, 8, -1, "[18:08]"}, {8, 5, -1, "[8:05]"}, {0, 0, -1, "[0:00]"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(format_time_text(c.hour, c.minute, c.display_time), c.text);
+    DISPLAY_TIME = 0;
+    EXPECT_EQ(time_text(), "");
+}
+
 TEST_F(ScreenTest, TopStatusLine) {
     std::string old = set_top_status_line("MOX top");
     EXPECT_EQ(old, "If you see this, you have an installation problem.");
@@ -326,6 +340,103 @@ TEST_F(ScreenTest, CFragmentAsAColourPicture) {
     update(nullptr, 1, 0);
     EXPECT_EQ(colours(2, 19), std::string(19, '0'));
     WANT_SYNTAX_HIGHLIGHT = 1;
+}
+
+// The table flags: column-one comments, C hints ("*" lines, "//"), an escape
+// and its word as a keyword, tags, and comments to the end of the line.
+TEST_F(ScreenTest, SyntaxFlagsAsAColourPicture) {
+    qwel::init_case_tables();
+    create_syntax_table("Flags");
+    auto def = [](int type, const char* a, const char* b) {
+        if (type == '\\') qwel::push_integer('\\');
+        else qwel::push_string(a);
+        if (b) qwel::push_string(b);
+        define_syntax_intrinsic(type, "Flags");
+    };
+    def('%', "/*", "*/");
+    def('\\', nullptr, nullptr);
+    def('w', "a-z", nullptr);
+    def('0', "-0-9", nullptr);
+    def('<', "<>", nullptr);
+    ASSERT_EQ(Error_Code, 0);
+    set_syntax_flags("Flags", SYN_C_HINTS | SYN_ESCAPE_WORD);
+    use_syntax_table("Flags");
+    show(" ** inside */ a\n"
+         "a // b\n"
+         "\\ab \\- -x\n"
+         "x <b c> d\n"
+         " e> f\n");
+    EXPECT_EQ(colours(2, 15), "088888888888800");
+    EXPECT_EQ(colours(3, 6), "008888");
+    EXPECT_EQ(colours(4, 9), "eee0ee050");
+    EXPECT_EQ(colours(5, 9), "00eeeee00");
+    EXPECT_EQ(colours(6, 5), "0ee00");
+
+    create_syntax_table("Eol");
+    qwel::push_string("%");
+    qwel::push_string("");
+    define_syntax_intrinsic('%', "Eol");
+    set_syntax_flags("Eol", SYN_COLUMN_ONE);
+    use_syntax_table("Eol");
+    show(" a % b\n"
+         "c d\n"
+         "1 e\n");
+    EXPECT_EQ(colours(2, 6), "000888");
+    EXPECT_EQ(colours(3, 3), "888");
+    EXPECT_EQ(colours(4, 3), "000");
+
+    // Word and number sets take the word-set notation: a leading "^" or "\\"
+    // is a character of the set, not a complement or an escape.
+    create_syntax_table("Caret");
+    qwel::push_string("^a-z");
+    define_syntax_intrinsic('w', "Caret");
+    qwel::push_string("\\0-9");
+    define_syntax_intrinsic('0', "Caret");
+    define_keywords_n("Caret", "^ab", 3, 0);
+    use_syntax_table("Caret");
+    set_buffer_text("|ab \\1 +\n"); // "^" would be read as the mark
+    ins('^');
+    touch_all_windows();
+    update(nullptr, 1, 0);
+    EXPECT_EQ(row(2), "^ab \\1 +");
+    EXPECT_EQ(colours(2, 8), "eee06600");
+}
+
+// A closing bracket just typed: its partner shown in place, in a message, or
+// "Mismatch??"; the point always comes back.
+TEST_F(ScreenTest, BlinkMatch) {
+    std::string text = "int f()\n  {\n";
+    for (int i = 0; i < 10; i++) text += "x\n";
+    text += "  }\n(a]\n(b)\n";
+    CBuf->syntax_table = Default_Syntax_Table;
+    show(text.c_str());
+    memory_keyboard_push("k", 1); // the blink in place waits for a key
+    struct Case {
+        int line, point, modes, blink;
+        const char* message;
+    };
+    const Case cases[] = {
+        {13, 3, 0, 1, "Matches int f() {"}, // partner off the window, first on its line
+        {14, 3, 0, 1, "Mismatch??"},
+        {14, 3, 1, 1, ""},                   // plain wrap mode stays quiet
+        {14, 3, 0, 0, ""},                   // BLINK off
+        {15, 3, 0, 1, ""},                   // partner on the window: shown in place
+    };
+    int saved_blink = BLINK;
+    for (const Case& c : cases) {
+        goto_line(c.line);
+        Point = c.point;
+        update(nullptr, 1, 0);
+        CBuf->modes = c.modes;
+        BLINK = c.blink;
+        MESSAGE_BUFFER[0] = 0;
+        blink_match();
+        EXPECT_STREQ(MESSAGE_BUFFER, c.message) << c.line;
+        EXPECT_EQ(LineNum, c.line);
+        EXPECT_EQ(Point, c.point);
+    }
+    BLINK = saved_blink;
+    CBuf->modes = 0;
 }
 
 TEST_F(ScreenTest, ColumnColoursAndTheRegion) {
