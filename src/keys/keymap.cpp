@@ -113,7 +113,11 @@ static void store_binding(Key_Entry* e, const unsigned char* keys, int kind, Com
 
 int keymap_define_keys(const unsigned char* keys, int kind, CommandFn fn, char* str, Keymap* km) {
     int n = keys[0] - 1;
-    if (n <= 0) return 0;
+    if (n <= 0) {
+        // Nothing to bind: a zero result hands the string over, so let it go here.
+        if (kind == KEY_STRING) free(str);
+        return 0;
+    }
     Key_Entry* e = &km->table[keys[1]];
     if (n == 1) {
         if (e->next) { inconsistent(); return -2; }
