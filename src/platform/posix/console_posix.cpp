@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <langinfo.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -49,8 +50,6 @@ struct Controls {
     const char* cursor_normal;
     const char* clear;        // home and clear the screen
     const char* clear_eol;
-    const char* insert_cell;  // one blank at the cursor (the rest moves right)
-    const char* delete_cell;
     const char* index;        // scroll up one line at the bottom margin
     const char* reverse_index;
     const char* bell;
@@ -70,8 +69,6 @@ static void load_controls() {
     ctl.cursor_normal = cap_or("cnorm", "\x1b[?25h");
     ctl.clear = cap_or("clear", "\x1b[H\x1b[2J");
     ctl.clear_eol = cap_or("el", "\x1b[K");
-    ctl.insert_cell = cap_or("ich1", "\x1b[@");
-    ctl.delete_cell = cap_or("dch1", "\x1b[P");
     ctl.index = cap_or("ind", "\n");
     ctl.reverse_index = cap_or("ri", "\x1bM");
     ctl.bell = cap_or("bel", "\a");
@@ -445,11 +442,25 @@ static void put_char(const GridCell& c) {
     }
 }
 
+// Whether the cell at (r, c) is a wide character with its right half beside it.
+static bool wide_pair(int r, int c, int cols) {
+    const GridCell& w = want.at(r, c);
+    return w.ch >= 0x1100 && c + 1 < cols && want.at(r, c + 1).ch == 0 && wcwidth(static_cast<wchar_t>(w.ch)) == 2;
+}
+
+// The same on the terminal as it is believed to show.
+static bool shown_pair(int r, int c, int cols) {
+    const GridCell& s = shown.at(r, c);
+    return s.ch >= 0x1100 && s.ch != UNKNOWN_CELL && c + 1 < cols && shown.at(r, c + 1).ch == 0;
+}
+
 // The cell at (r, c) differs from the terminal's, or is the left half of a
 // wide character whose right half does.
 static bool needs_sending(int r, int c, int cols) {
     if (!same_look(want.at(r, c), shown.at(r, c))) return true;
-    return c + 1 < cols && want.at(r, c + 1).ch == 0 && !same_look(want.at(r, c + 1), shown.at(r, c + 1));
+    bool pair = wide_pair(r, c, cols);
+    if (pair != shown_pair(r, c, cols)) return true;
+    return pair && !same_look(want.at(r, c + 1), shown.at(r, c + 1));
 }
 
 // Whether the terminal can be asked to move the cells of a row: not when the
@@ -478,11 +489,14 @@ static bool send_row_cells(int r) {
             continue;
         }
         const GridCell& w = want.at(r, c);
-        if (w.ch == 0 && c > 0) { // a right half changed: send its left half again
+        if (w.ch == 0 && c > 0 && wide_pair(r, c - 1, cols)) { // a right half changed: send its left half again
             c--;
             continue;
         }
         sent = true;
+        // Writing over the right half of a wide character on the terminal
+        // erases its left half, which is then sent again.
+        bool left_lost = c > 0 && shown.at(r, c).ch == 0 && shown_pair(r, c - 1, cols);
         // The rest of the row blank in one background: erase it when more
         // cells differ there than the erase costs bytes.
         if (is_blank(w) && erased_cell(w.attr).ch == ' ') {
@@ -496,18 +510,37 @@ static bool send_row_cells(int r) {
                 put_cell_attr(w);
                 out += ctl.clear_eol;
                 for (int k = c; k < cols; k++) shown.at(r, k) = erased_cell(term_attr);
-                break;
+                if (!left_lost) break;
+                shown.at(r, c - 1).ch = UNKNOWN_CELL;
+                c--;
+                continue;
             }
         }
-        int width = (c + 1 < cols && want.at(r, c + 1).ch == 0) ? 2 : 1;
+        int width = wide_pair(r, c, cols) ? 2 : 1;
+        // ... and over the left half, its right half.
+        bool right_lost = c + width < cols && shown_pair(r, c + width - 1, cols);
         move_to(r, c);
         put_cell_attr(w);
-        if (w.ch == 0) out += ' '; // an orphan right half
-        else put_char(w);
-        for (int k = 0; k < width; k++) shown.at(r, c + k) = want.at(r, c + k);
-        c += width;
-        term_col = c < term_cols ? c : -1; // past the last column the terminal's cursor waits to wrap
+        shown.at(r, c) = w;
+        if (w.ch == 0) { // a right half without its left
+            out += ' ';
+            shown.at(r, c).ch = ' ';
+        } else if (width == 1 && w.ch >= 0x1100 && wcwidth(static_cast<wchar_t>(w.ch)) == 2) { // a wide character without room
+            out += '?';
+            shown.at(r, c).ch = '?';
+        } else {
+            put_char(w);
+            if (width == 2) shown.at(r, c + 1) = want.at(r, c + 1);
+        }
+        if (right_lost) shown.at(r, c + width).ch = UNKNOWN_CELL;
+        term_col = c + width < term_cols ? c + width : -1; // past the last column the terminal's cursor waits to wrap
         if (term_col < 0 && !mv.late_wrap) term_row = -1;
+        if (left_lost) {
+            shown.at(r, c - 1).ch = UNKNOWN_CELL;
+            c--;
+        } else {
+            c += width;
+        }
     }
     return sent;
 }
@@ -734,9 +767,10 @@ static void px_move_cursor(int row, int col) { grid_move_cursor(&want, row, col)
 static void px_open_cell() {
     int r = want.hw_row, c = want.hw_col;
     if (is_open && want.cols == term_cols) commit_scrolls();
-    if (is_open && want.cols == term_cols && row_is_plain(r)) {
+    std::string op = times(cap_one("ich1", "\x1b[@"), "ich", "\x1b[%d@", 1);
+    if (is_open && want.cols == term_cols && row_is_plain(r) && !op.empty()) {
         move_to(r, c);
-        out += ctl.insert_cell;
+        out += op;
         for (int k = shown.cols - 1; k > c; k--) shown.at(r, k) = shown.at(r, k - 1);
         shown.at(r, c).ch = UNKNOWN_CELL;
     }
@@ -746,9 +780,10 @@ static void px_open_cell() {
 static void px_delete_cell() {
     int r = want.hw_row, c = want.hw_col;
     if (is_open && want.cols == term_cols) commit_scrolls();
-    if (is_open && want.cols == term_cols && row_is_plain(r)) {
+    std::string op = times(cap_one("dch1", "\x1b[P"), "dch", "\x1b[%dP", 1);
+    if (is_open && want.cols == term_cols && row_is_plain(r) && !op.empty()) {
         move_to(r, c);
-        out += ctl.delete_cell;
+        out += op;
         for (int k = c; k < shown.cols - 1; k++) shown.at(r, k) = shown.at(r, k + 1);
         shown.at(r, shown.cols - 1).ch = UNKNOWN_CELL;
     }
@@ -766,7 +801,8 @@ static void px_scroll(int n, bool up) {
     int top = std::max(region_top, 0);
     int bottom = std::min(region_bottom, want.rows - 1);
     grid_scroll(&want, n, up);
-    if (!is_open || n <= 0 || top > bottom || bottom >= term_rows || want.cols != term_cols) return;
+    // A region of one row, or one scrolled whole, is only new cells.
+    if (!is_open || n <= 0 || top >= bottom || n > bottom - top || bottom >= term_rows || want.cols != term_cols) return;
     pending_scrolls.push_back({top, bottom, std::min(n, bottom - top + 1), up, current_attr});
 }
 
@@ -936,5 +972,7 @@ void choose_console_and_keyboard(int batch) {
 }
 
 int (*Platform_Suspend_Handler)() = nullptr;
+
+const Grid& terminal_wanted_picture() { return want; }
 
 } // namespace mox
