@@ -171,7 +171,7 @@ TEST_F(TerminalTest, ColoursAndCharacters) {
     std::string s = flushed();
     EXPECT_NE(s.find("38;5;196"), std::string::npos) << s;
     EXPECT_NE(s.find("48;2;16;32;48"), std::string::npos) << s;
-    EXPECT_NE(s.find("\x1b[0;93;44m"), std::string::npos) << "yellow on blue as ANSI colours: " << s;
+    EXPECT_NE(s.find("93;44m"), std::string::npos) << "yellow on blue as ANSI colours: " << s;
     EXPECT_NE(s.find("\xe2\x82\xac??"), std::string::npos) << "UTF-8, and controls never raw: " << s;
     EXPECT_EQ(s.find('\x9b'), std::string::npos);
     EXPECT_EQ(s.find('\x01'), std::string::npos);
@@ -192,7 +192,7 @@ TEST_F(TerminalTest, ATypedCharacterSendsOnlyItself) {
     row(0, U"ab", 5);
     console_ops->move_cursor(0, 2);
     std::string s = flushed();
-    EXPECT_NE(s.find("\x1b[0;93;44mab"), std::string::npos) << s;
+    EXPECT_NE(s.find("93;44mab"), std::string::npos) << s;
     row(0, U"abc", 5);
     console_ops->move_cursor(0, 3);
     EXPECT_EQ(flushed(), "c");

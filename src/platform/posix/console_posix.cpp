@@ -172,14 +172,33 @@ static void color_params(std::string* s, int c, bool fg) {
     *s += b;
 }
 
+// Selects attribute a the shorter way: reset and set it whole, or change
+// only the colours that differ (not where bright colours are sent as bold,
+// which only a reset takes back).
 static void put_attr(Attr a, bool inverse) {
     if (a == term_attr && inverse == term_inverse) return;
-    std::string s = "\x1b[0";
-    color_params(&s, a.fg, true);
-    color_params(&s, a.bg, false);
-    if (inverse) s += ";7";
-    s += "m";
-    out += s;
+    std::string whole = "\x1b[0";
+    color_params(&whole, a.fg, true);
+    color_params(&whole, a.bg, false);
+    if (inverse) whole += ";7";
+    whole += "m";
+    if (whole == "\x1b[0m") whole = "\x1b[m";
+    bool known = term_attr.fg != COLOR_NONE && term_attr.bg != COLOR_NONE;
+    if (known && term_colors >= 16) {
+        std::string part;
+        if (a.fg != term_attr.fg) {
+            if (a.fg == COLOR_DEFAULT) part += ";39";
+            else color_params(&part, a.fg, true);
+        }
+        if (a.bg != term_attr.bg) {
+            if (a.bg == COLOR_DEFAULT) part += ";49";
+            else color_params(&part, a.bg, false);
+        }
+        if (inverse != term_inverse) part += inverse ? ";7" : ";27";
+        part = "\x1b[" + part.substr(1) + "m";
+        if (part.size() < whole.size()) whole = part;
+    }
+    out += whole;
     term_attr = a;
     term_inverse = inverse;
 }
@@ -813,6 +832,9 @@ static void px_clear_screen() {
     grid_clear_screen(&want);
     if (!is_open) return;
     pending_scrolls.clear();
+    GridCell blank = erased_cell(current_attr);
+    if (std::all_of(shown.cells.begin(), shown.cells.end(), [&](const GridCell& c) { return same_look(c, blank); }))
+        return; // already blank
     put_attr(current_attr, false);
     out += ctl.clear;
     term_row = term_col = 0;
