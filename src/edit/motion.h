@@ -31,6 +31,9 @@ const unsigned char* display_width_table(); // the classes of all 256 bytes, up 
 // The column after the character at d[*i] that starts at column col; *i moves
 // onto the character's last byte.
 int column_after(const unsigned char* d, int* i, int len, int col);
+// How many bytes from d[i] on (before end) are printable ASCII shown one
+// column wide each; long lines are counted eight bytes at a time.
+int plain_run(const unsigned char* d, int i, int end);
 int what_column();               // display column of Point, from 1
 void point_to_column(int col);   // Point onto the byte at that column of CLine
 int goto_column_best_try(int c); // column c, or the end of a shorter line; the column reached
