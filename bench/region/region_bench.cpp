@@ -53,7 +53,7 @@ static void replace_all(const char* path, bool undo) {
     for (Line* l = CBuf->first_line; l; l = l->next) {
         CLine = l;
         for (int i = 0; i + 6 <= l->len; i++) {
-            if (memcmp(l->data + i, "count_", 6) != 0) continue;
+            if (memcmp(line_span(l, i, i + 6) + i, "count_", 6) != 0) continue;
             Point = i;
             delete_in_line(6);
             insert_chunk(reinterpret_cast<const unsigned char*>("total_"), 6);

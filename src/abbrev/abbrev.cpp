@@ -182,9 +182,9 @@ int expand_abbrev(int ch) {
     Abbrev_Table* t = current_table();
     if (!t || t->count == 0) return 0;
     if (t->word_chars[ch & 255]) return 0;
-    const unsigned char* d = CLine->data;
+    const unsigned char* d = line_span(CLine, Point > ABBREV_WORD_LIMIT ? Point - ABBREV_WORD_LIMIT : 0, Point);
     int n = 0;
-    while (n < Point && t->word_chars[d[Point - 1 - n]]) n++;
+    while (n < Point && n < ABBREV_WORD_LIMIT && t->word_chars[d[Point - 1 - n]]) n++;
     if (n == 0 || n >= ABBREV_WORD_LIMIT) return 0;
     const unsigned char* word = d + Point - n;
     int limit = t->count < ABBREV_SLOTS ? t->count : ABBREV_SLOTS;

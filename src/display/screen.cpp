@@ -319,14 +319,14 @@ void draw_line(Line* line, int row) {
     bool message_row = row == SCREEN_HEIGHT;
     int n = line ? line->len : 0;
     int rstart = s.region_start, rend = s.region_end;
-    if (line && n > 0 && line->data[n - 1] == '\n' && !message_row) {
+    if (line && line_ends_in_newline(line) && !message_row) {
         n--;
         if (rend > n) rend = n;
     }
     bool with_prompt = message_row && Mini_Buffer && !Mini_Prompt.empty();
     int written = 0;
     if (line && (n > 0 || first > 1 || with_prompt))
-        written = render_row(row, line->data, n, first, 0, line != &Eob_Line, rstart, rend, with_prompt);
+        written = render_row(row, line_text(line), n, first, 0, line != &Eob_Line, rstart, rend, with_prompt);
     if (!written) blank_screen_row(row);
     s.line = line;
     s.changed = 0;
@@ -602,7 +602,7 @@ void place_cursor() {
             break;
         }
     }
-    if (CLine && Point >= CLine->len && Point > 0 && CLine->data[CLine->len - 1] == '\n' && CBuf != Mini_Buffer)
+    if (CLine && Point >= CLine->len && Point > 0 && line_ends_in_newline(CLine) && CBuf != Mini_Buffer)
         Point = CLine->len - 1;
     if (!row) {
         error("Point not visible in Window.");

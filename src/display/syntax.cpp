@@ -473,7 +473,7 @@ void highlight_line(Cell* cells, int n) {
 
 static int char_at_point() {
     if (!CLine || Point >= CLine->len) return 0;
-    return CLine->data[Point];
+    return line_byte(CLine, Point);
 }
 
 // Odd number of escape characters just before d[i].
@@ -517,7 +517,7 @@ int match_backward(int limit, int c) {
     bool comment = false;
     int end = l->len;
     for (;;) {
-        const unsigned char* d = l->data;
+        const unsigned char* d = line_text(l);
         for (; i >= 0; i--) {
             if (i >= end) continue;
             int x = d[i];
@@ -568,7 +568,7 @@ int match_backward(int limit, int c) {
         l = l->prev;
         line_num--;
         i = l->len - 1;
-        end = eol_comments ? comment_cut(t, l->data, l->len) : l->len;
+        end = eol_comments ? comment_cut(t, line_text(l), l->len) : l->len;
     }
 }
 
@@ -584,7 +584,7 @@ int match_forward(int c) {
     int line_num = LineNum;
     int i = Point + 1;
     for (;;) {
-        const unsigned char* d = l->data;
+        const unsigned char* d = line_text(l);
         int len = l->len;
         while (i < len) {
             int x = d[i++];
@@ -660,7 +660,7 @@ int goto_match() {
 int parse_to_point() {
     const Syntax_Table* t = CBuf->syntax_table;
     if (!t || !CLine) return 0;
-    const unsigned char* d = CLine->data;
+    const unsigned char* d = line_text(CLine);
     unsigned char quote = 0;
     bool comment = false;
     bool two_end = t->comment_end[1] != 0;
@@ -692,11 +692,11 @@ int parse_to_point() {
 }
 
 // The text of l from its first non-blank byte, without its newline.
-static std::string trimmed_text(const Line* l) {
+static std::string trimmed_text(Line* l) {
     int s = 0, e = l->len;
-    if (e > 0 && l->data[e - 1] == '\n') e--;
-    while (s < e && (l->data[s] == ' ' || l->data[s] == '\t')) s++;
-    return std::string(reinterpret_cast<const char*>(l->data) + s, static_cast<size_t>(e - s));
+    if (e > 0 && line_byte(l, e - 1) == '\n') e--;
+    while (s < e && (line_byte(l, s) == ' ' || line_byte(l, s) == '\t')) s++;
+    return std::string(reinterpret_cast<const char*>(line_span(l, s, e)) + s, static_cast<size_t>(e - s));
 }
 
 void blink_match() {
@@ -722,7 +722,7 @@ void blink_match() {
         } else {
             std::string text;
             int first = 0;
-            while (first < CLine->len && (CLine->data[first] == ' ' || CLine->data[first] == '\t')) first++;
+            while (first < CLine->len && (line_byte(CLine, first) == ' ' || line_byte(CLine, first) == '\t')) first++;
             if (first == Point && CLine != CBuf->first_line && CLine->prev) text = trimmed_text(CLine->prev) + " ";
             text += trimmed_text(CLine);
             message(("Matches " + text).substr(0, 255).c_str());

@@ -56,7 +56,7 @@ static bool fast_path_applies(int c, bool typing) {
     if (!CLine || CLine->len == 0 || MWindow->column != 1) return false;
     if (CBuf->marks && HIGHLIGHT) return false;
     if (what_column() >= MWindow->width - 2) return false;
-    if (memchr(CLine->data + Point, '\t', static_cast<size_t>(CLine->len - Point))) return false;
+    if (memchr(line_span(CLine, Point, CLine->len) + Point, '\t', static_cast<size_t>(CLine->len - Point))) return false;
     if (typing) {
         if ((CBuf->flags & OVERWRITE_MODE) || (no_cell_insert && !eolp())) return false;
     } else {
@@ -110,7 +110,7 @@ int line_indentation() {
     if (!CLine) return 0;
     int count = 0;
     for (int i = 0; i < CLine->len; i++) {
-        int c = CLine->data[i];
+        int c = line_byte(CLine, i);
         if (c == ' ') count++;
         else if (c == '\t' && TAB != 0) count = TAB * (count / TAB + 1);
         else break;
@@ -194,16 +194,16 @@ int indent_line() {
 int trim_whitespace() {
     if (refuse_read_only(CBuf)) return 1;
     if (!CLine || CLine->len == 0) return 1;
-    const unsigned char* d = CLine->data;
+    auto d = [](int i) { return line_byte(CLine, i); };
     int len = CLine->len;
     int p = Point < len ? Point : len - 1;
-    if (p > 0 && d[p] == '\n' && CBuf != Mini_Buffer) p--;
-    while (p > 0 && (d[p] == ' ' || d[p] == '\t')) p--;
+    if (p > 0 && d(p) == '\n' && CBuf != Mini_Buffer) p--;
+    while (p > 0 && (d(p) == ' ' || d(p) == '\t')) p--;
     // Having moved off the point onto a byte that is not blank: the run
     // starts just after it.
-    if (p != Point && d[p] != ' ' && d[p] != '\t') p++;
+    if (p != Point && d(p) != ' ' && d(p) != '\t') p++;
     int n = 0;
-    while (p + n < len && (d[p + n] == ' ' || d[p + n] == '\t')) n++;
+    while (p + n < len && (d(p + n) == ' ' || d(p + n) == '\t')) n++;
     Point = p;
     if (n) delete_chars(n);
     return 1;
@@ -258,12 +258,12 @@ int delete_char_cmd() {
         error("End Of Buffer.");
         return 0;
     }
-    int n = utf8_length_at(CLine->data, Point, CLine->len);
+    int n = char_length_at_point();
     if (n > 1) { // a whole multi-byte character
         delete_chars(n);
         return 1;
     }
-    if (Point < CLine->len && fast_path_applies(CLine->data[Point], false)) {
+    if (Point < CLine->len && fast_path_applies(line_byte(CLine, Point), false)) {
         bool was_clear = !(CBuf->flags & BUFFER_MODIFIED);
         cursor_to_point();
         delete_char_direct();
@@ -272,7 +272,7 @@ int delete_char_cmd() {
         return was_clear ? 1 : 0;
     }
     int back = 0;
-    if (Point == 0 && CLine->len == 1 && CLine->data[0] == '\n') back = left(1);
+    if (Point == 0 && CLine->len == 1 && line_byte(CLine, 0) == '\n') back = left(1);
     del();
     right(back);
     return 1;
@@ -288,13 +288,13 @@ int backward_delete_char() {
         left(1);
         return delete_char_cmd();
     }
-    int n = utf8_length_before(CLine->data, Point);
+    int n = char_length_before_point();
     if (n > 1) { // a whole multi-byte character
         left(n);
         delete_chars(n);
         return 1;
     }
-    if (fast_path_applies(CLine->data[Point - 1], false)) {
+    if (fast_path_applies(line_byte(CLine, Point - 1), false)) {
         bool was_clear = !(CBuf->flags & BUFFER_MODIFIED);
         cursor_to_point();
         left(1);
@@ -312,7 +312,7 @@ int backward_delete_char() {
 
 int backward_delete_char_untabify() {
     if (refuse_read_only(CBuf)) return 1;
-    if (Point != 0 && !bobp() && CLine->data[Point - 1] == '\t' && TAB != 0) {
+    if (Point != 0 && !bobp() && line_byte(CLine, Point - 1) == '\t' && TAB != 0) {
         int c = what_column() - 1;
         left(1);
         del();
@@ -483,7 +483,7 @@ void insert_intrinsic(const char* s) {
 
 int what_char() {
     if (!CLine || Point >= CLine->len) return 0;
-    return CLine->data[Point];
+    return line_byte(CLine, Point);
 }
 
 std::string count_chars() {

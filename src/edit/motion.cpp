@@ -119,8 +119,9 @@ int prompt_columns() {
 int what_column() {
     int col = 1;
     if (CLine) {
-        const unsigned char* d = CLine->data;
         int end = Point < CLine->len ? Point : CLine->len;
+        // A character starting before the point ends at most 3 bytes after it.
+        const unsigned char* d = line_span(CLine, 0, end + 4 < CLine->len ? end + 4 : CLine->len);
         const unsigned char* width = display_width_table();
         for (int i = 0; i < end; i++) {
             if (int run = plain_run(d, i, end); run > 1) { // one column each; the last goes below
@@ -142,11 +143,21 @@ int what_column() {
     return col;
 }
 
+// A character is at most 4 bytes long: these look no further.
+int char_length_at_point() {
+    int end = Point + 4 < CLine->len ? Point + 4 : CLine->len;
+    return utf8_length_at(line_span(CLine, Point, end), Point, end);
+}
+
+int char_length_before_point() {
+    return utf8_length_before(line_span(CLine, Point > 4 ? Point - 4 : 0, Point), Point);
+}
+
 void point_to_column(int target) {
     Point = 0;
     if (!CLine) return;
     int end = eol_offset();
-    const unsigned char* d = CLine->data;
+    const unsigned char* d = line_text(CLine);
     int col = 1;
     if (MWindow && is_message_window(MWindow) && CBuf == Mini_Buffer) col += prompt_columns();
     int i = 0;
@@ -251,13 +262,13 @@ int right(int n) {
             n -= k;
         }
         if (n == 0) return count;
-        if (Point < CLine->len && CLine->data[Point] == '\n') {
+        if (Point < CLine->len && line_byte(CLine, Point) == '\n') {
             count++;
             n--;
         }
         if (!CLine->next) {
             // The point stays before the buffer's final newline.
-            if (Point < CLine->len && CLine->data[Point] == '\n') count--;
+            if (Point < CLine->len && line_byte(CLine, Point) == '\n') count--;
             return count;
         }
         CLine = CLine->next;
@@ -320,7 +331,7 @@ void skip_char_set(const Char_Set* set) {
     if (!CLine) return;
     int lines = 0;
     for (;;) {
-        const unsigned char* d = CLine->data;
+        const unsigned char* d = line_span(CLine, Point, CLine->len);
         while (Point < CLine->len) {
             if (!set->in[d[Point]]) {
                 LineNum += lines;
@@ -343,7 +354,7 @@ void bskip_char_set(const Char_Set* set) {
     if (!CLine) return;
     int lines = 0;
     for (;;) {
-        const unsigned char* d = CLine->data;
+        const unsigned char* d = line_span(CLine, 0, Point);
         while (Point > 0) {
             if (!set->in[d[Point - 1]]) {
                 LineNum -= lines;
@@ -367,7 +378,7 @@ void bskip_char_set(const Char_Set* set) {
 void skip_white() {
     if (!CLine) return;
     int end = eol_offset();
-    while (Point < end && (CLine->data[Point] == ' ' || CLine->data[Point] == '\t')) Point++;
+    while (Point < end && (line_byte(CLine, Point) == ' ' || line_byte(CLine, Point) == '\t')) Point++;
 }
 
 void skip_chars(const char* chars) {
@@ -397,7 +408,7 @@ int looking_at(const char* str) {
             if (!l) return 0;
             p = 0;
         }
-        int a = *s, b = l->data[p];
+        int a = *s, b = line_byte(l, p);
         if (fold) {
             a = upper[a];
             b = upper[b];
@@ -452,7 +463,7 @@ int previous_char_cmd() {
         return 0;
     }
     bool at_start = Point == 0;
-    left(at_start ? 1 : utf8_length_before(CLine->data, Point));
+    left(at_start ? 1 : char_length_before_point());
     Goal_Column = what_column();
     refresh_after_typing(previous_char_cmd);
     return at_start || window_trashed();
@@ -461,7 +472,7 @@ int previous_char_cmd() {
 int next_char_cmd() {
     Last_Motion = 1;
     refresh_after_typing(next_char_cmd);
-    if (!right(utf8_length_at(CLine->data, Point, CLine->len))) {
+    if (!right(char_length_at_point())) {
         error("End Of Buffer.");
         return 0;
     }

@@ -35,6 +35,8 @@ int column_after(const unsigned char* d, int* i, int len, int col);
 // column wide each; long lines are counted eight bytes at a time.
 int plain_run(const unsigned char* d, int i, int end);
 int what_column();               // display column of Point, from 1
+int char_length_at_point();      // bytes of the character at Point (utf8_length_at)
+int char_length_before_point();  // bytes of the character before Point (utf8_length_before)
 void point_to_column(int col);   // Point onto the byte at that column of CLine
 int goto_column_best_try(int c); // column c, or the end of a shorter line; the column reached
 void goto_column(int c);         // column c, padding a short line with whitespace

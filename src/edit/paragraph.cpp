@@ -35,7 +35,7 @@ int is_paragraph_separator_line() {
         return r != 0;
     }
     if (!CLine || CLine->len == 0) return 1;
-    int c = CLine->data[0];
+    int c = line_byte(CLine, 0);
     return c == '\n' || c == '\\' || c == '%';
 }
 
@@ -75,18 +75,18 @@ static void normalise_blanks() {
     Point = 0;
     skip_white();
     while (Point < CLine->len) {
-        int c = CLine->data[Point];
+        int c = line_byte(CLine, Point);
         if (!is_blank(c)) {
             Point++;
             continue;
         }
         int start = Point;
         int k = 0;
-        while (start + k < CLine->len && is_blank(CLine->data[start + k])) k++;
-        int prev = start > 0 ? CLine->data[start - 1] : 0;
+        while (start + k < CLine->len && is_blank(line_byte(CLine, start + k))) k++;
+        int prev = start > 0 ? line_byte(CLine, start - 1) : 0;
         int want = (prev == '.' || prev == '?' || prev == '!') && k >= 2 ? 2 : 1;
         bool already = k == want;
-        for (int i = 0; already && i < k; i++) already = CLine->data[start + i] == ' ';
+        for (int i = 0; already && i < k; i++) already = line_byte(CLine, start + i) == ' ';
         if (!already) {
             delete_in_line(k);
             insert_char_n(' ', want);
@@ -108,14 +108,13 @@ int wrap_line(int normalise) {
     eol();
     if (what_column() < WRAP) return 0;
     goto_column_best_try(WRAP - 1);
-    const unsigned char* d = CLine->data;
     int end = eol_offset();
     int at = -1;
     for (int p = Point < end ? Point : end - 1; p >= text_start; p--)
-        if (is_blank(d[p])) { at = p; break; }
+        if (is_blank(line_byte(CLine, p))) { at = p; break; }
     if (at < 0) {
         for (int p = text_start; p < end; p++)
-            if (is_blank(d[p])) { at = p; break; }
+            if (is_blank(line_byte(CLine, p))) { at = p; break; }
         if (at <= text_start) return 0;
     }
     Point = at;
@@ -132,7 +131,7 @@ int wrap_line(int normalise) {
 // Length of the first word of CLine (bytes up to the first one at or below a space).
 static int first_word_length() {
     int n = 0;
-    while (n < CLine->len && CLine->data[n] > ' ') n++;
+    while (n < CLine->len && line_byte(CLine, n) > ' ') n++;
     return n;
 }
 
@@ -218,7 +217,7 @@ int center_line() {
 
 int text_smart_quote() {
     if (Text_Hooks.touch_window) Text_Hooks.touch_window();
-    int p = Point > 0 ? CLine->data[Point - 1] : -1;
+    int p = Point > 0 ? line_byte(CLine, Point - 1) : -1;
     if (!(CBuf->modes & 1) || p == '\\') return self_insert_cmd();
     int typed = LAST_CHAR;
     int q = (p < 0 || p == '(' || p == '[' || p == '{' || p <= ' ') ? '`' : '\'';

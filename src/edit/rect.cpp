@@ -54,7 +54,7 @@ static int collect_rect(bool kill) {
             // Bytes that take no column of their own could outnumber the
             // columns; the row never holds more than its width.
             if (n > w) n = w;
-            memcpy(row->data, CLine->data + start, static_cast<size_t>(n));
+            memcpy(row->data, line_span(CLine, start, start + n) + start, static_cast<size_t>(n));
             if (kill && n > 0) {
                 Point = start;
                 delete_in_line(n);
@@ -85,7 +85,7 @@ int insert_rect() {
     int c = what_column();
     for (Line* row = Rect_Buffer->first_line; row; row = row->next) {
         goto_column(c);
-        insert_chunk(row->data, row->len);
+        insert_chunk(line_text(row), row->len);
         if (!row->next) break;
         if (CLine == CBuf->last_line) {
             Point = eol_offset();

@@ -135,32 +135,37 @@ static int search_prepared(const SearchKey* k, int budget) {
     Line* l = CLine;
     int moved = 0;
     const unsigned char* hit;
+    const unsigned char* d;
     if (k->direction > 0) {
-        hit = scan_forward(l->data + Point, l->data + l->len, k);
+        d = line_span(l, Point, l->len);
+        hit = scan_forward(d + Point, d + l->len, k);
         while (!hit) {
             if (l == CBuf->last_line || !l->next) return 0;
             l = l->next;
             moved++;
             if (budget > 0 && --budget == 0) return 0;
-            hit = scan_forward(l->data, l->data + l->len, k);
+            d = line_text(l);
+            hit = scan_forward(d, d + l->len, k);
         }
         LineNum += moved;
     } else {
         // Only matches that start before the point count on the current line.
         int end = Point + n - 1;
         if (end > l->len) end = l->len;
-        hit = Point ? scan_backward(l->data, l->data + end, k) : nullptr;
+        d = line_span(l, 0, end);
+        hit = Point ? scan_backward(d, d + end, k) : nullptr;
         while (!hit) {
             if (l == CBuf->first_line || !l->prev) return 0;
             l = l->prev;
             moved++;
             if (budget > 0 && --budget == 0) return 0;
-            hit = scan_backward(l->data, l->data + l->len, k);
+            d = line_text(l);
+            hit = scan_backward(d, d + l->len, k);
         }
         LineNum -= moved;
     }
     CLine = l;
-    Point = static_cast<int>(hit - l->data);
+    Point = static_cast<int>(hit - d);
     return n;
 }
 
@@ -170,11 +175,12 @@ int search_lines(const char* key, int direction, int budget) {
 }
 
 // The first n bytes of l equal key (through the upper-case table when folding).
-static bool line_begins_with(const Line* l, const unsigned char* key, int n, const unsigned char* up) {
+static bool line_begins_with(Line* l, const unsigned char* key, int n, const unsigned char* up) {
     if (l->len < n) return false;
-    if (!up) return memcmp(l->data, key, static_cast<size_t>(n)) == 0;
+    const unsigned char* d = line_span(l, 0, n);
+    if (!up) return memcmp(d, key, static_cast<size_t>(n)) == 0;
     for (int i = 0; i < n; i++)
-        if (up[l->data[i]] != up[key[i]]) return false;
+        if (up[d[i]] != up[key[i]]) return false;
     return true;
 }
 
@@ -236,7 +242,7 @@ static PatternCache Cache;
 
 // End of l's text before its newline.
 static int text_end(const Line* l) {
-    return l->len > 0 && l->data[l->len - 1] == '\n' ? l->len - 1 : l->len;
+    return line_ends_in_newline(l) ? l->len - 1 : l->len;
 }
 
 // Compiles pattern into the editor's record. A literal upper-cased by "\C"
@@ -336,8 +342,8 @@ int re_search(const char* pattern, int direction) {
             if (CLine != was) at = direction > 0 ? 0 : text_end(CLine);
         }
         Point = at;
-        const unsigned char* d = CLine->data;
         if (direction > 0) {
+            const unsigned char* d = line_span_from(CLine, Point);
             if (qwel::regexp_match(d + Point, CLine->len - Point, &r)) {
                 r.offset = Point;
                 Point = r.offset + r.begin[0];
@@ -345,6 +351,7 @@ int re_search(const char* pattern, int direction) {
             }
         } else {
             int end = Point < text_end(CLine) ? Point : text_end(CLine);
+            const unsigned char* d = line_span(CLine, 0, end);
             if (qwel::regexp_match(d, end, &r)) {
                 r.offset = 0;
                 if (!r.anchored) {
@@ -426,7 +433,6 @@ int replace_match(const char* replacement, int literal) {
         memcpy(out + n, b, static_cast<size_t>(k));
         n += k;
     };
-    const unsigned char* line = CLine->data;
     for (const char* p = replacement; *p; p++) {
         char c = *p;
         if (c == '\n') continue;
@@ -442,7 +448,8 @@ int replace_match(const char* replacement, int literal) {
             int g = c == '&' ? 0 : c - '0';
             int b = r.begin[g] + r.offset, k = r.length[g];
             // A group left open by the pattern has no settled length.
-            if (r.begin[g] != -1 && k > 0 && b + k <= CLine->len) put(reinterpret_cast<const char*>(line + b), k);
+            if (r.begin[g] != -1 && k > 0 && b + k <= CLine->len)
+                put(reinterpret_cast<const char*>(line_span(CLine, b, b + k) + b), k);
         }
     }
     Point = start;
@@ -458,7 +465,8 @@ int regexp_nth_match(int n, const unsigned char** out, int* len) {
     const qwel::Regexp& r = Cache.regexp;
     if (n < 1 || n > 9 || r.begin[n] == -1) return 1;
     if (r.length[n] <= 0 || r.begin[n] + r.offset + r.length[n] > CLine->len) return 1;
-    *out = CLine->data + r.begin[n] + r.offset;
+    int at = r.begin[n] + r.offset;
+    *out = line_span(CLine, at, at + r.length[n]) + at;
     *len = r.length[n];
     return 1;
 }
@@ -545,7 +553,7 @@ int replace_chars(int n, const char* text) {
             if (p < end) {
                 int take = end - p;
                 if (take > n - k) take = n - k;
-                if (preserve) old.append(reinterpret_cast<const char*>(l->data + p), static_cast<size_t>(take));
+                if (preserve) old.append(reinterpret_cast<const char*>(line_span(l, p, p + take) + p), static_cast<size_t>(take));
                 k += take;
                 p += take;
                 continue;

@@ -68,7 +68,7 @@ int xform_region(int type) {
         int stop = CLine == end_line ? end_point : CLine->len;
         bool first = true;
         for (; Point < stop; Point++) {
-            int c = CLine->data[Point];
+            int c = line_byte(CLine, Point);
             int to;
             switch (type) {
             case 'u': to = up[c]; break;
@@ -96,7 +96,7 @@ int translate_region() {
     for (;;) {
         int stop = CLine == end_line ? end_point : CLine->len;
         for (; Point < stop; Point++) {
-            int c = CLine->data[Point];
+            int c = line_byte(CLine, Point);
             if (c != '\n' && Translate_Table[c] != c) replace_char(Translate_Table[c]);
         }
         if (CLine == end_line || !step_line(1)) break;

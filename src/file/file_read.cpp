@@ -40,8 +40,8 @@ int open_file(const char* name, int mode) {
 struct Last_Line_Keeper {
     ~Last_Line_Keeper() {
         if (std::uncaught_exceptions() && CBuf && CLine && CLine == CBuf->last_line &&
-            CLine->len > 0 && CLine->data[CLine->len - 1] == '\n')
-            CLine->len--;
+            line_ends_in_newline(CLine))
+            line_erase(CLine, CLine->len - 1, 1);
     }
 };
 
@@ -120,7 +120,7 @@ int read_file_into_buffer(const char* path) {
     // The last line of a buffer never has a newline.
     Last_Line_Keeper keeper;
     text_eob();
-    if (CLine->len > 0 && CLine->data[CLine->len - 1] == '\n') add_line_after(2);
+    if (line_ends_in_newline(CLine)) add_line_after(2);
     Translation_Mode = 1;
     return n;
 }

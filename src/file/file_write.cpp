@@ -128,14 +128,14 @@ static int write_region_with(int handle, const Write_Options& opt) {
     int count = 0;
     for (Line* l = CLine; l != end_line && l; l = l->next) {
         int n = l->len - off;
-        if (translate_out(handle, (const char*)l->data + off, n, opt.mode) != n) error("Write Failed!");
+        if (translate_out(handle, (const char*)line_span(l, off, l->len) + off, n, opt.mode) != n) error("Write Failed!");
         off = 0;
         if (Error_Code) break;
         count++;
     }
     if (!Error_Code && end_off != 0) {
         int n = end_off - off;
-        if (translate_out(handle, (const char*)end_line->data + off, n, opt.mode) != n) error("Write Failed!");
+        if (translate_out(handle, (const char*)line_span(end_line, off, end_off) + off, n, opt.mode) != n) error("Write Failed!");
         count++;
     }
     if (opt.add_newline && end_line == CBuf->last_line) {

@@ -79,7 +79,7 @@ static char* buffer_reader(LoadContext* ctx) {
     Line* l = static_cast<Line*>(ctx->client);
     if (!l) return nullptr;
     int n = l->len < 255 ? l->len : 255;
-    memcpy(ctx->buffer, l->data, static_cast<size_t>(n));
+    memcpy(ctx->buffer, line_span(l, 0, n), static_cast<size_t>(n));
     ctx->buffer[n] = 0;
     ctx->client = l == reinterpret_cast<Line*>(ctx->position) ? nullptr : l->next;
     return ctx->buffer;
@@ -133,7 +133,7 @@ static int close_source(LoadContext* ctx) {
 static void assign_hook(NameEntry* var) {
     if (var->address != &Point) return;
     int len = CLine ? CLine->len : 0;
-    if (len > 0 && CLine->data[len - 1] == '\n') len--;
+    if (len > 0 && line_ends_in_newline(CLine)) len--;
     if (Point < 0) Point = 0;
     if (Point > len) Point = len;
 }

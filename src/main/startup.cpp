@@ -211,7 +211,7 @@ void read_standard_input() {
     // The last line of a buffer has no newline: text that ends in one gets
     // an empty last line.
     Line* last = CBuf->last_line;
-    if (last->len > 0 && last->data[last->len - 1] == '\n') {
+    if (line_ends_in_newline(last)) {
         CLine = last;
         LineNum = Max_LineNum;
         add_line_after(1);

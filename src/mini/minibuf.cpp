@@ -76,7 +76,7 @@ void init_minibuffer() {
 std::string minibuffer_text() {
     std::string s;
     for (Line* l = Minibuffer->first_line; l; l = l->next) {
-        s.append(reinterpret_cast<const char*>(l->data), static_cast<size_t>(l->len));
+        s.append(reinterpret_cast<const char*>(line_text(l)), static_cast<size_t>(l->len));
         if (l == Minibuffer->last_line) break;
     }
     return s;

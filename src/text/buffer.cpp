@@ -38,7 +38,7 @@ static void copy_bounded(char* dst, const char* src, size_t size) {
 
 int eol_offset() {
     if (!CLine || CLine->len == 0) return 0;
-    if (CBuf != Mini_Buffer && CLine->data[CLine->len - 1] == '\n') return CLine->len - 1;
+    if (CBuf != Mini_Buffer && line_ends_in_newline(CLine)) return CLine->len - 1;
     return CLine->len;
 }
 
@@ -347,7 +347,7 @@ int erase_buffer() {
     LineNum = 1;
     Point = 0;
     update_marks(CHANGE_DELETE, CLine->len);
-    CLine->len = 0;
+    line_erase(CLine, 0, CLine->len);
     free_undo(CBuf);
     CBuf->last_line = first;
     if (Text_Hooks.touch_buffer_windows) Text_Hooks.touch_buffer_windows(CBuf);

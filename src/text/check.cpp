@@ -15,7 +15,7 @@ std::string dump_buffer() {
         for (int i = 0; i <= l->len; i++) {
             if (mark && mark->line == l && mark->point == i) out += '^';
             if (l == CLine && Point == i) out += '|';
-            if (i < l->len) out += static_cast<char>(l->data[i]);
+            if (i < l->len) out += static_cast<char>(line_byte(l, i));
         }
     }
     return out;
@@ -103,12 +103,14 @@ std::string check_invariants() {
             if (l->len > 1) return "shared newline with len > 1 at line " + std::to_string(n);
         } else if (l->len > l->cap) {
             return "len beyond capacity at line " + std::to_string(n);
+        } else if (line_tail(l) < 0 || line_tail(l) > l->len) {
+            return "gap tail out of line at line " + std::to_string(n);
         }
-        bool ends_nl = l->len > 0 && l->data[l->len - 1] == '\n';
+        bool ends_nl = line_ends_in_newline(l);
         if (!mini) {
             if (l->next && !ends_nl) return "line " + std::to_string(n) + " lacks its newline";
             if (!l->next && ends_nl) return "last line ends in a newline";
-            if (memchr(l->data, '\n', static_cast<size_t>(l->len ? l->len - 1 : 0)))
+            if (memchr(line_text(l), '\n', static_cast<size_t>(l->len ? l->len - 1 : 0)))
                 return "newline inside line " + std::to_string(n);
         }
         if (l == CLine) cline_at = n;

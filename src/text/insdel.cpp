@@ -78,10 +78,8 @@ void update_marks(int kind, int n) {
 void ins(int c) {
     if (!CLine) exit_error("ins: CLine is NULL");
     remake_line(CLine->len + 1);
-    unsigned char* d = CLine->data;
-    memmove(d + Point + 1, d + Point, static_cast<size_t>(CLine->len - Point));
-    d[Point] = static_cast<unsigned char>(c);
-    CLine->len++;
+    auto b = static_cast<unsigned char>(c);
+    line_insert(CLine, Point, &b, 1);
     update_marks(CHANGE_INSERT, 1);
     if (c != '\n' || CBuf == Mini_Buffer) record_insertion(1);
     Point++;
@@ -97,16 +95,12 @@ void insert_chunk(const unsigned char* s, int n) {
     if (n > 0) {
         // The text may come from this very line, whose array is about to move.
         std::vector<unsigned char> copy;
-        const unsigned char* d0 = CLine->data;
-        if (s + n > d0 && s < d0 + CLine->len) {
+        if (line_holds(CLine, s) || line_holds(CLine, s + n - 1)) {
             copy.assign(s, s + n);
             s = copy.data();
         }
         remake_line(CLine->len + n);
-        unsigned char* d = CLine->data;
-        memmove(d + Point + n, d + Point, static_cast<size_t>(CLine->len - Point));
-        memcpy(d + Point, s, static_cast<size_t>(n));
-        CLine->len += n;
+        line_insert(CLine, Point, s, n);
         update_marks(CHANGE_INSERT, n);
         record_insertion(n);
         Point += n;
@@ -124,7 +118,7 @@ void insert_text(const unsigned char* s, int n) {
     // Text taken from the current line itself must be copied first: the line's
     // array moves as it grows.
     std::vector<unsigned char> copy;
-    if (n > 0 && CLine && s + n > CLine->data && s < CLine->data + CLine->len) {
+    if (n > 0 && CLine && (line_holds(CLine, s) || line_holds(CLine, s + n - 1))) {
         copy.assign(s, s + n);
         s = copy.data();
     }
@@ -168,7 +162,7 @@ void insert_buffer_contents(Buffer* b) {
 
 void replace_char(int c) {
     // At the end of the buffer's last line there is no byte to replace.
-    if (c == '\n' || Point >= CLine->len || CLine->data[Point] == static_cast<unsigned char>(c)) return;
+    if (c == '\n' || Point >= CLine->len || line_byte(CLine, Point) == static_cast<unsigned char>(c)) return;
     ins(c);
     del();
     Point--;
@@ -179,15 +173,13 @@ void replace_char(int c) {
 int delete_in_line(int n) {
     if (n <= 0 || CLine->len == 0) return 0;
     int avail = CLine->len - Point;
-    if (CLine->data[CLine->len - 1] == '\n' && CBuf != Mini_Buffer) avail--;
+    if (line_ends_in_newline(CLine) && CBuf != Mini_Buffer) avail--;
     int k = n < avail ? n : avail;
     if (k <= 0) return 0;
     if (CLine->data == Shared_Newline) remake_line(CLine->len);
     update_marks(CHANGE_DELETE, k);
-    unsigned char* d = CLine->data;
-    record_deletion(d + Point, k);
-    CLine->len -= k;
-    memmove(d + Point, d + Point + k, static_cast<size_t>(CLine->len - Point));
+    record_deletion(line_span(CLine, Point, Point + k) + Point, k);
+    line_erase(CLine, Point, k);
     return k;
 }
 
@@ -200,7 +192,7 @@ void delete_newline() {
     // out of memory leaves both lines as they were.
     remake_line(CLine->len + CLine->next->len);
     static const unsigned char newline = '\n';
-    CLine->len--;
+    line_erase(CLine, CLine->len - 1, 1);
     update_marks(CHANGE_DELETE, 1);
     record_deletion(&newline, 1);
     splice_line();
@@ -234,11 +226,11 @@ void split_line() {
     if (old->data == Shared_Newline) remake_line(Point + 1);
     int k = old->len - Point;
     unsigned char* d = add_line_after(k + 1);
-    memcpy(d, old->data + Point, static_cast<size_t>(k));
+    memcpy(d, line_span(old, Point, old->len) + Point, static_cast<size_t>(k));
     CLine->len = k;
     CLine = old;
     LineNum--;
-    old->len = Point;
+    line_erase(old, Point, k);
     remake_line(Point + 1);
     update_marks(CHANGE_SPLIT_LINE, 1);
     record_newline();
@@ -249,8 +241,8 @@ void splice_line() {
     if (!next) exit_error("splice line: next line is Null");
     push_spot();
     remake_line(CLine->len + next->len + 1);
-    memcpy(CLine->data + Point, next->data, static_cast<size_t>(next->len));
-    CLine->len += next->len;
+    // The point is at the end of the line, where the next one is appended.
+    line_insert(CLine, CLine->len, line_text(next), next->len);
     CLine = next;
     LineNum++;
     update_marks(CHANGE_JOIN_LINE, 1);

@@ -7,6 +7,7 @@
 #include "text/buffer.h"
 #include "text/point.h"
 
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -96,29 +97,112 @@ static void pool_give(void* p, int cap) {
     Pool_Free[cap / 8] = p;
 }
 
+static_assert(GAP_MIN > POOL_MAX, "a pooled text never has a gap");
+static_assert(GAP_HEADER >= (int)sizeof(int), "the header holds the tail count");
+
+static bool gapped(int cap) { return cap >= GAP_MIN; }
+
+static void set_tail(Line* l, int t) { memcpy(l->data - GAP_HEADER, &t, sizeof t); }
+
 // Capacity actually given for a request of cap bytes (cap a multiple of 4).
 static int line_text_cap(int cap) { return pooled(cap) ? pool_cap(cap) : cap; }
 
+// A gapped array comes with its header, tail 0.
 static unsigned char* line_text_alloc(int cap) {
+    if (gapped(cap)) {
+        auto* p = static_cast<unsigned char*>(text_alloc((size_t)cap + GAP_HEADER));
+        if (!p) return nullptr;
+        int t = 0;
+        memcpy(p, &t, sizeof t);
+        return p + GAP_HEADER;
+    }
     if (!pooled(cap)) return static_cast<unsigned char*>(text_alloc((size_t)cap));
     if (injected_failure()) return nullptr;
     return static_cast<unsigned char*>(pool_take(cap));
 }
 
 static void line_text_free(unsigned char* p, int cap) {
-    if (pooled(cap)) pool_give(p, cap);
+    if (gapped(cap)) text_free(p - GAP_HEADER);
+    else if (pooled(cap)) pool_give(p, cap);
     else text_free(p);
 }
 
-// Like realloc: on failure the old text stays as it was.
-static unsigned char* line_text_realloc(unsigned char* p, int old_cap, int cap) {
-    if (!pooled(old_cap) && !pooled(cap))
-        return static_cast<unsigned char*>(text_realloc(p, (size_t)cap));
+// ---- the gap ----------------------------------------------------------------
+
+// Moves the gap of a gapped l so that it starts at byte `to`.
+static void move_gap(Line* l, int to) {
+    int t = line_tail(l);
+    int gap = l->len - t;
+    int room = l->cap - l->len;
+    unsigned char* d = l->data;
+    if (to < gap) memmove(d + to + room, d + to, (size_t)(gap - to));
+    else if (to > gap) memmove(d + gap, d + gap + room, (size_t)(to - gap));
+    else return;
+    set_tail(l, l->len - to);
+}
+
+unsigned char* line_span(Line* l, int from, int to) {
+    int t = line_tail(l);
+    if (!t) return l->data;
+    int gap = l->len - t;
+    if (to <= gap) return l->data;
+    if (from >= gap) return l->data + (l->cap - l->len);
+    if (gap - from <= to - gap) {
+        move_gap(l, from);
+        return l->data + (l->cap - l->len);
+    }
+    move_gap(l, to);
+    return l->data;
+}
+
+bool line_holds(const Line* l, const void* p) {
+    auto a = reinterpret_cast<uintptr_t>(p);
+    auto lo = reinterpret_cast<uintptr_t>(l->data) - (gapped(l->cap) ? GAP_HEADER : 0);
+    auto hi = reinterpret_cast<uintptr_t>(l->data) + (size_t)(l->cap > l->len ? l->cap : l->len);
+    return a >= lo && a < hi;
+}
+
+// Gives l an array of cap bytes (already a valid capacity) keeping its text;
+// false when the memory cannot be had, l then unchanged.
+static bool set_capacity(Line* l, int cap) {
+    int old = l->cap;
+    if (gapped(old) && gapped(cap)) {
+        // A shrink would cut off the tail: close the gap first, so that a
+        // failed shrink loses nothing.
+        if (cap < old) move_gap(l, l->len);
+        int t = line_tail(l);
+        auto* p = static_cast<unsigned char*>(text_realloc(l->data - GAP_HEADER, (size_t)cap + GAP_HEADER));
+        if (!p) return false;
+        l->data = p + GAP_HEADER;
+        l->cap = cap;
+        if (t) memmove(l->data + cap - t, l->data + old - t, (size_t)t);
+        return true;
+    }
+    if (!gapped(old) && !gapped(cap)) {
+        unsigned char* d;
+        if (!pooled(old) && !pooled(cap)) {
+            d = static_cast<unsigned char*>(text_realloc(l->data, (size_t)cap));
+        } else {
+            d = line_text_alloc(cap);
+            if (d) {
+                memcpy(d, l->data, (size_t)(old < cap ? old : cap));
+                line_text_free(l->data, old);
+            }
+        }
+        if (!d) return false;
+        l->data = d;
+        l->cap = cap;
+        return true;
+    }
+    // Into or out of the gapped layout: a fresh array with the text in front.
     unsigned char* d = line_text_alloc(cap);
-    if (!d) return nullptr;
-    memcpy(d, p, (size_t)(old_cap < cap ? old_cap : cap));
-    line_text_free(p, old_cap);
-    return d;
+    if (!d) return false;
+    const unsigned char* text = line_text(l);
+    memcpy(d, text, (size_t)(l->len < cap ? l->len : cap));
+    line_text_free(l->data, old);
+    l->data = d;
+    l->cap = cap;
+    return true;
 }
 
 // ---- line-record groups ----------------------------------------------------
@@ -279,10 +363,13 @@ Line* make_line(int size) {
     return l;
 }
 
-void remake_line(int size) {
+// Gives l room for size bytes. A gapped array grows by a quarter at least, so
+// that a run of insertions reallocates now and then rather than every time,
+// and gives room back only when it falls under half used; shorter arrays
+// keep exactly the requested size.
+static void reserve(Line* l, int size) {
     int rounded = round_capacity(size); // the size the error reports
     int cap = line_text_cap(rounded);
-    Line* l = CLine;
     if (l->data == Shared_Newline) {
         unsigned char* d = line_text_alloc(cap);
         if (!d) {
@@ -295,16 +382,50 @@ void remake_line(int size) {
         l->cap = cap;
         return;
     }
+    if (gapped(l->cap) && gapped(cap)) {
+        if (cap <= l->cap && cap >= l->cap / 2) return;
+        long long grown = l->cap + (long long)l->cap / 4;
+        if (cap > l->cap && grown > cap && grown <= INT_MAX - GAP_HEADER - 3 &&
+            set_capacity(l, round_capacity((int)grown)))
+            return;
+    }
     if (cap == l->cap) return;
-    unsigned char* d = line_text_realloc(l->data, l->cap, cap);
-    if (!d) {
+    if (!set_capacity(l, cap)) {
         if (cap < l->cap) return; // a shrink that failed leaves more room than needed
         char buf[256];
         snprintf(buf, sizeof buf, "remake_line: realloc error!, size = %d", rounded);
         store_failure(buf);
     }
-    l->data = d;
-    l->cap = cap;
+}
+
+void remake_line(int size) { reserve(CLine, size); }
+
+void line_insert(Line* l, int at, const unsigned char* s, int n) {
+    if (n <= 0) return;
+    if (l->data == Shared_Newline || l->len + n > l->cap) reserve(l, l->len + n);
+    unsigned char* d = l->data;
+    if (gapped(l->cap)) move_gap(l, at);
+    else memmove(d + at + n, d + at, (size_t)(l->len - at));
+    memcpy(d + at, s, (size_t)n);
+    l->len += n;
+}
+
+void line_erase(Line* l, int at, int n) {
+    if (n <= 0) return;
+    if (!gapped(l->cap)) {
+        memmove(l->data + at, l->data + at + n, (size_t)(l->len - at - n));
+        l->len -= n;
+        return;
+    }
+    // With the gap inside [at, at + n] the bytes go without moving any other:
+    // those before the gap leave its front, those after it its back.
+    int gap = l->len - line_tail(l);
+    if (gap < at) move_gap(l, at);
+    else if (gap > at + n) move_gap(l, at + n);
+    gap = l->len - line_tail(l);
+    int t = line_tail(l) - (at + n - gap);
+    l->len -= n;
+    set_tail(l, t);
 }
 
 unsigned char* add_line_after(int size) {
@@ -346,7 +467,7 @@ int delete_line() {
 
 void compact_newline_line() {
     Line* l = CLine;
-    if (!l || l->len != 1 || l->data[0] != '\n' || l->data == Shared_Newline) return;
+    if (!l || l->len != 1 || line_byte(l, 0) != '\n' || l->data == Shared_Newline) return;
     line_text_free(l->data, l->cap);
     l->data = Shared_Newline;
     l->cap = 0;

@@ -107,12 +107,13 @@ int copy_region_to_buffer(Buffer* dest) {
     full_update_pending = 1;
     if (start_line == end_line) {
         // Newline bytes of the minibuffer's text become line breaks here.
-        if (src == Mini_Buffer) insert_text(start_line->data + start_point, end_point - start_point);
-        else insert_chunk(start_line->data + start_point, end_point - start_point);
+        const unsigned char* d = line_span(start_line, start_point, end_point) + start_point;
+        if (src == Mini_Buffer) insert_text(d, end_point - start_point);
+        else insert_chunk(d, end_point - start_point);
     } else {
-        insert_chunk(start_line->data + start_point, start_line->len - start_point);
-        for (Line* l = start_line->next; l && l != end_line; l = l->next) insert_chunk(l->data, l->len);
-        insert_chunk(end_line->data, end_point);
+        insert_chunk(line_span(start_line, start_point, start_line->len) + start_point, start_line->len - start_point);
+        for (Line* l = start_line->next; l && l != end_line; l = l->next) insert_chunk(line_text(l), l->len);
+        insert_chunk(line_span(end_line, 0, end_point), end_point);
     }
     select_buffer(src);
     pop_spot();
@@ -204,7 +205,7 @@ char* region_to_string(int* len) {
     for (Line* l = from;; l = l->next) {
         int a = l == from ? from_point : 0;
         int e = l == CLine ? Point : l->len;
-        memcpy(s + at, l->data + a, static_cast<size_t>(e - a));
+        memcpy(s + at, line_span(l, a, e) + a, static_cast<size_t>(e - a));
         at += e - a;
         if (l == CLine) break;
     }
@@ -247,10 +248,10 @@ int narrow() {
     CBuf->last_line = CLine;
     s->prev = nullptr;
     CLine->next = nullptr;
-    // The visible part ends without a newline like any buffer; the byte stays
-    // in the array and widening puts it back.
+    // The visible part ends without a newline like any buffer; widening puts
+    // it back.
     Line* last = CBuf->last_line;
-    if (last->len > 0 && last->data[last->len - 1] == '\n') last->len--;
+    if (line_ends_in_newline(last)) line_erase(last, last->len - 1, 1);
     pop_spot();
     if (Text_Hooks.narrowed) Text_Hooks.narrowed();
     pop_mark(0);
@@ -265,7 +266,7 @@ int widen_buffer(Buffer* b) {
     push_spot();
     text_eob();
     Line* last = CBuf->last_line;
-    if (level->end_link && (last->len == 0 || last->data[last->len - 1] != '\n')) {
+    if (level->end_link && !line_ends_in_newline(last)) {
         // Putting the hidden newline back is no change of the user's.
         int flags = CBuf->flags;
         ins('\n');

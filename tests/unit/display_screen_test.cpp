@@ -124,6 +124,23 @@ TEST_F(ScreenTest, PanShiftsOnlyTheCurrentLine) {
     EXPECT_EQ(row(2), "01234567890123456789012345678$");
 }
 
+TEST_F(ScreenTest, LongLineShownAcrossItsGap) {
+    // A long line edited near its start keeps a gap there.
+    show("|");
+    std::string tail(9000, '.');
+    insert_text(tail.data(), static_cast<int>(tail.size()));
+    bol();
+    insert_string("0123456789");
+    insert_string("################");
+    Point -= 16;
+    delete_in_line(16);
+    ASSERT_GT(line_tail(CLine), 0);
+    ASSERT_GT(CLine->cap - CLine->len, 15);
+    touch_window();
+    update(nullptr, 1, 0);
+    EXPECT_EQ(row(2), "0123456789...................$");
+}
+
 TEST_F(ScreenTest, EndOfBufferMarker) {
     WANT_EOB = 1;
     show("one\ntwo");

@@ -183,7 +183,7 @@ TEST_F(BufferNames, SeveralCandidatesListedUntilReturn) {
         ASSERT_NE(c, nullptr);
         EXPECT_TRUE(c->flags & BURIED);
         std::string text;
-        for (Line* l = c->first_line; l; l = l->next) text.append(reinterpret_cast<char*>(l->data), l->len);
+        for (Line* l = c->first_line; l; l = l->next) text.append(reinterpret_cast<char*>(line_text(l)), l->len);
         EXPECT_EQ(text, "!!! Use Page Up/Down keys to scroll this window. !!!\nalpha2\nalpha1\n");
     });
     type("1");

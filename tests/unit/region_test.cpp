@@ -22,7 +22,7 @@ namespace {
 std::string lines_of(Buffer* b) {
     std::string s;
     for (Line* l = b->first_line; l; l = l->next) {
-        s.append(reinterpret_cast<char*>(l->data), static_cast<size_t>(l->len));
+        s.append(reinterpret_cast<char*>(line_text(l)), static_cast<size_t>(l->len));
         if (l->next) s += "/";
     }
     return s;

@@ -19,8 +19,8 @@ static size_t offset_of(const Line* line, int point) {
 
 static std::string buffer_text() {
     std::string s;
-    for (const Line* l = CBuf->first_line; l; l = l->next)
-        s.append(reinterpret_cast<const char*>(l->data), static_cast<size_t>(l->len));
+    for (Line* l = CBuf->first_line; l; l = l->next)
+        s.append(reinterpret_cast<const char*>(line_text(l)), static_cast<size_t>(l->len));
     return s;
 }
 

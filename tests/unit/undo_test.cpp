@@ -26,7 +26,7 @@ struct UndoTest : TextTest {
     void command_boundary() { mark_undo_boundary(CBuf); }
     std::string text() {
         std::string s;
-        for (Line* l = CBuf->first_line; l; l = l->next) s.append(reinterpret_cast<char*>(l->data), static_cast<size_t>(l->len));
+        for (Line* l = CBuf->first_line; l; l = l->next) s.append(reinterpret_cast<char*>(line_text(l)), static_cast<size_t>(l->len));
         return s;
     }
     // Fills the buffer without leaving undo records, unmodified.
