@@ -32,14 +32,7 @@ struct TerminalScreenTest : TextTest {
 
     void SetUp() override {
         TextTest::SetUp();
-        struct winsize ws = {H, W, 0, 0};
-        ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &ws), 0);
-        struct termios t;
-        tcgetattr(slave, &t);
-        cfmakeraw(&t);
-        tcsetattr(slave, TCSANOW, &t);
-        fcntl(master, F_SETFL, O_NONBLOCK);
-        setlocale(LC_CTYPE, "C.UTF-8");
+        ASSERT_TRUE(open_test_pty(W, H, &master, &slave));
         Tty_Fd = slave;
         use_terminal_description("xterm-256color", slave);
         drop_windows();
@@ -74,16 +67,7 @@ struct TerminalScreenTest : TextTest {
         reset_console_state();
         TextTest::TearDown();
     }
-    std::string drain() {
-        std::string s;
-        char b[4096];
-        for (;;) {
-            ssize_t n = read(master, b, sizeof b);
-            if (n <= 0) break;
-            s.append(b, static_cast<size_t>(n));
-        }
-        return s;
-    }
+    std::string drain() { return drain_pty(master); }
     // The bytes of one update, fed to the model terminal.
     std::string updated(VtScreen& vt, int force = 1) {
         update(nullptr, force, 0);

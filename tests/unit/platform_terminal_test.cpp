@@ -27,14 +27,7 @@ protected:
     int master = -1, slave = -1;
 
     void SetUp() override {
-        struct winsize ws = {5, 10, 0, 0};
-        ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &ws), 0);
-        struct termios t;
-        tcgetattr(slave, &t);
-        cfmakeraw(&t);
-        tcsetattr(slave, TCSANOW, &t);
-        fcntl(master, F_SETFL, O_NONBLOCK);
-        setlocale(LC_CTYPE, "C.UTF-8");
+        ASSERT_TRUE(open_test_pty(10, 5, &master, &slave));
         Tty_Fd = slave;
         use_terminal_description("xterm-256color", slave);
         SCREEN_WIDTH = 10;
@@ -60,16 +53,7 @@ protected:
         console_ops->open_console();
         drain();
     }
-    std::string drain() {
-        std::string s;
-        char b[4096];
-        for (;;) {
-            ssize_t n = read(master, b, sizeof b);
-            if (n <= 0) break;
-            s.append(b, static_cast<size_t>(n));
-        }
-        return s;
-    }
+    std::string drain() { return drain_pty(master); }
     static void row(int r, const std::u32string& text, uint16_t color = 0) {
         std::vector<Cell> cells;
         for (char32_t c : text) cells.push_back({static_cast<uint32_t>(c), 0, color});

@@ -4,9 +4,14 @@
 // would show with what the console meant it to show.
 #pragma once
 #include <algorithm>
+#include <clocale>
 #include <cstdint>
 #include <cwchar>
+#include <fcntl.h>
+#include <pty.h>
 #include <string>
+#include <termios.h>
+#include <unistd.h>
 #include <vector>
 
 namespace mox {
@@ -278,5 +283,31 @@ private:
         else unknown += "C0 " + std::to_string(b) + " ";
     }
 };
+
+// A pseudo-terminal of cols x rows in raw mode whose master end reads
+// without waiting, in a UTF-8 locale; false when none can be had.
+inline bool open_test_pty(int cols, int rows, int* master, int* slave) {
+    struct winsize ws = {static_cast<unsigned short>(rows), static_cast<unsigned short>(cols), 0, 0};
+    if (openpty(master, slave, nullptr, nullptr, &ws) != 0) return false;
+    struct termios t;
+    tcgetattr(*slave, &t);
+    cfmakeraw(&t);
+    tcsetattr(*slave, TCSANOW, &t);
+    fcntl(*master, F_SETFL, O_NONBLOCK);
+    setlocale(LC_CTYPE, "C.UTF-8");
+    return true;
+}
+
+// Everything written to the terminal so far.
+inline std::string drain_pty(int master) {
+    std::string s;
+    char b[4096];
+    for (;;) {
+        ssize_t n = read(master, b, sizeof b);
+        if (n <= 0) break;
+        s.append(b, static_cast<size_t>(n));
+    }
+    return s;
+}
 
 } // namespace mox
