@@ -1,10 +1,14 @@
 // platform/posix/console_posix.cpp -- the console on a terminal. The
 // operations draw into a cell grid (what the screen should show); a second
 // grid holds what the terminal shows. A flush sends the cells that differ,
-// in one write. Scrolling a region and opening or deleting a cell are sent as
-// the terminal's own operations and applied to both grids, so that the rows
-// they move are not sent again. The terminal's description (terminfo) gives
-// the control strings; ANSI/xterm strings stand in for a terminal without one.
+// in one write, the fewest bytes it finds: unchanged runs are passed over
+// with the cheapest cursor motion, colours are sent only on a change, a
+// region scroll is sent only when that is shorter than sending the moved
+// rows, and a row whose text moved sideways is shifted by inserting or
+// deleting cells. Opening or deleting a cell is sent as the terminal's own
+// operation and applied to both grids. The terminal's description (terminfo)
+// gives the control strings; ANSI/xterm strings stand in for a terminal
+// without one.
 #include "platform/console_state.h"
 
 #include "platform/keyboard.h"
@@ -31,7 +35,10 @@ constexpr uint32_t UNKNOWN_CELL = 0xFFFFFFFF; // in the shown grid: the terminal
 static Grid want;             // what the screen should show
 static Grid shown;            // what the terminal shows once out is written
 static std::string out;       // output not yet written
-static int term_row = -1, term_col = -1; // the terminal's cursor once out is written; -1 unknown
+// The terminal's cursor once out is written; -1 unknown. A known row with an
+// unknown column: after inserting or deleting lines, or waiting to wrap
+// after the row's last column.
+static int term_row = -1, term_col = -1;
 static Attr term_attr{COLOR_NONE, COLOR_NONE}; // the attribute the terminal draws in; NONE unknown
 static bool term_inverse = false;
 static int term_rows = 25, term_cols = 80; // the terminal's real size (output is clipped to it)
