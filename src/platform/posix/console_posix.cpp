@@ -285,7 +285,7 @@ static void load_motions() {
     int it = term_number("it");
     mv.tab = ht ? ht : "";
     mv.tab_width = ht && it > 0 ? it : 0;
-    mv.late_wrap = Have_Terminfo ? term_flag("xenl") : true;
+    mv.late_wrap = !Have_Terminfo || term_flag("xenl") || !term_flag("am"); // no automatic margins: no wrap at all
     mv.lf_moves_down = false;
     struct termios t {};
     if (Tty_Fd >= 0 && tcgetattr(Tty_Fd, &t) == 0) mv.lf_moves_down = !(t.c_oflag & OPOST);
