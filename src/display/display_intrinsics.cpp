@@ -2,6 +2,7 @@
 // screen, the status and message lines, syntax tables and colours, in the
 // table "Mox".
 #include "qwel/qwel.h"
+#include "display/match_highlight.h"
 #include "display/screen.h"
 #include "display/status.h"
 #include "display/syntax.h"
@@ -43,6 +44,7 @@ NameEntry Mox_Display_Intrinsics[] = {
     intrinsic<set_color>("set_color"),
     intrinsic<set_color_object>("set_color_object"),
     intrinsic<set_column_colors>("set_column_colors"),
+    intrinsic<set_match_highlight>("highlight_matches"),
     variable("DISPLAY_EIGHT_BIT", &DISPLAY_EIGHT_BIT),
     variable("MOX_CSI", &MOX_CSI),
     variable("DISPLAY_TIME", &DISPLAY_TIME),

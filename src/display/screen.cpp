@@ -5,6 +5,7 @@
 // renders and writes the rows whose line changed or that were marked changed.
 #include "display/screen.h"
 
+#include "display/match_highlight.h"
 #include "display/status.h"
 #include "display/syntax.h"
 #include "display/window.h"
@@ -297,6 +298,7 @@ static int render_row(int row, const unsigned char* d, int len, int first, int c
         if (to > width) to = width;
         for (int i = from; i < to; i++) cells[i].color = COLOR_REGION;
     }
+    if (colourable) colour_matches(cells, b.stored, d, len, first);
     for (int i = 0; i < width; i++)
         if (!is_blank(cells[i])) {
             write_screen_row(row);
@@ -898,6 +900,7 @@ int fast_path_screen_ok() {
     if (Pan_Line == CLine && Pan_Offset) return 0;
     // A coloured line would have to be coloured again around the new cell.
     if (WANT_SYNTAX_HIGHLIGHT && buffer_is_coloured(CBuf)) return 0;
+    if (match_highlight_on()) return 0;
     return 1;
 }
 

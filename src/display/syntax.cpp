@@ -2,6 +2,7 @@
 // objects, column colours, and the scans that find a bracket's partner.
 #include "display/syntax.h"
 
+#include "display/match_highlight.h"
 #include "display/screen.h"
 #include "display/window.h"
 #include "edit/editcmds.h"
@@ -219,6 +220,8 @@ int color_number(const char* name) {
     for (int i = 0; i < 14; i++)
         if (names[i] && strcmp(name, names[i]) == 0) return i;
     if (strncmp(name, "delim", 5) == 0) return 9;
+    if (strcmp(name, "match") == 0) return COLOR_MATCH;
+    if (strcmp(name, "currentmatch") == 0) return COLOR_MATCH_CURRENT;
     if (strncmp(name, "keyword", 7) == 0) {
         if (name[7] >= '0' && name[7] <= '9') return 14 + (name[7] - '0');
         return 14;

@@ -44,11 +44,13 @@ int color_index(const char* name) {
 
 const char* color_name(int index) { return Color_Names[index & 15]; }
 
-// A PC colour name, "colorN" (N 0..255: the terminal's colour N) or "#rrggbb".
+// A PC colour name, "colorN" (N 0..255: the terminal's colour N), "#rrggbb"
+// or "default" (the terminal's own foreground or background).
 int parse_color(const char* name) {
     int i = color_index(name);
     if (i >= 0) return i;
     if (!name) return COLOR_NONE;
+    if (strcmp(name, "default") == 0) return COLOR_DEFAULT;
     if (strncmp(name, "color", 5) == 0 && name[5]) {
         const char* p = name + 5;
         int n = 0;
@@ -83,7 +85,7 @@ void define_color_common(int n, const char* fg, const char* bg) {
     int b = parse_color(bg);
     if (b == COLOR_NONE) return;
     if (b >= 0 && b < 16 && !bright_backgrounds) b &= 7;
-    if (f == b) return; // text that could not be seen
+    if (f == b && f != COLOR_DEFAULT) return; // text that could not be seen
     color_attrs[n] = {f, b};
 }
 

@@ -60,6 +60,9 @@ TEST_F(ConsoleTest, DefineColorRefusesWhatCannotBeShown) {
         {6, "color196", "#102030", {COLOR_PALETTE | 196, COLOR_RGB | 0x102030}},
         {6, "color256", "black", {COLOR_PALETTE | 196, COLOR_RGB | 0x102030}},
         {6, "#12345g", "black", {COLOR_PALETTE | 196, COLOR_RGB | 0x102030}},
+        {7, "green", "default", {2, COLOR_DEFAULT}}, // the terminal's own background
+        {7, "default", "default", {COLOR_DEFAULT, COLOR_DEFAULT}},
+        {7, "Default", "blue", {COLOR_DEFAULT, COLOR_DEFAULT}},
     };
     for (const Case& c : cases) {
         console_ops->define_color(c.n, "obj", c.fg, c.bg);

@@ -150,9 +150,12 @@ TEST_F(TerminalTest, ColoursAndCharacters) {
     open();
     console_ops->define_color(3, "x", "color196", "#102030");
     console_ops->define_color(4, "x", "yellow", "blue");
+    console_ops->define_color(5, "x", "green", "default");
     row(0, U"\u20ac\x9b\x01", 3);
     row(1, U"y", 4);
+    row(2, U"g", 5);
     std::string s = flushed();
+    EXPECT_NE(s.find("\x1b[0;32mg"), std::string::npos) << "green on the terminal's background: " << s;
     EXPECT_NE(s.find("38;5;196"), std::string::npos) << s;
     EXPECT_NE(s.find("48;2;16;32;48"), std::string::npos) << s;
     EXPECT_NE(s.find("93;44m"), std::string::npos) << "yellow on blue as ANSI colours: " << s;
