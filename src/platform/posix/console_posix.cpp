@@ -898,6 +898,7 @@ static void px_open_console() {
     grid_init(&want, SCREEN_WIDTH, SCREEN_HEIGHT, Normal_Attr);
     grid_init(&shown, SCREEN_WIDTH, SCREEN_HEIGHT, Normal_Attr);
     forget_shown();
+    pending_scrolls.clear(); // rows of the old size
     std::string setup = ctl.enter_screen;
     std::string restore = std::string("\x1b[0m") + ctl.cursor_normal + ctl.leave_screen;
     set_setup_text(RESTORE_CONSOLE, setup.c_str());
