@@ -12,8 +12,13 @@
 #include "text/buffer.h"
 #include "text/insdel.h"
 
+#include <climits>
 #include <cstring>
 #include <string>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace mox {
 
@@ -36,6 +41,19 @@ int REPLACE_PRESERVE_CASE = 0;
 
 // ---- the engine ------------------------------------------------------------
 
+// The text bytes whose upper-case form is u, at most two of them in out;
+// the count found (more than two: the class is too large for the block scan).
+static int fold_class(unsigned char u, const unsigned char* up, unsigned char out[2]) {
+    int count = 0;
+    for (int c = 0; c < 256; c++) {
+        if (up[c] != u) continue;
+        if (count < 2) out[count] = static_cast<unsigned char>(c);
+        count++;
+    }
+    if (count == 1) out[1] = out[0];
+    return count;
+}
+
 int prepare_search_key(const unsigned char* key, int n, int direction, int case_sensitive, SearchKey* k) {
     if (n >= 256) {
         search_error("Search string too long.");
@@ -44,24 +62,28 @@ int prepare_search_key(const unsigned char* key, int n, int direction, int case_
     k->direction = direction;
     k->case_sensitive = case_sensitive;
     const unsigned char* up = upper_case_table();
-    const unsigned char* low = lower_case_table();
-    for (auto& s : k->skip) s = static_cast<unsigned short>(n);
-    // Walk the key in the search direction; later bytes overwrite earlier ones.
+    // The skip of each key byte (upper-cased when folding), walking the key
+    // in the search direction so that later bytes overwrite earlier ones.
+    unsigned short by_key_byte[256];
+    for (auto& s : by_key_byte) s = static_cast<unsigned short>(n);
     for (int i = 0; i < n; i++) {
         int pos = direction > 0 ? i : n - 1 - i;
-        unsigned char c = key[pos];
-        auto v = static_cast<unsigned short>(n - 1 - i);
-        if (case_sensitive) {
-            k->key[pos] = c;
-            k->skip[c] = v;
-        } else {
-            k->key[pos] = up[c];
-            k->skip[up[c]] = v;
-            k->skip[low[c]] = v;
-        }
+        unsigned char c = case_sensitive ? key[pos] : up[key[pos]];
+        k->key[pos] = c;
+        by_key_byte[c] = static_cast<unsigned short>(n - 1 - i);
     }
+    // A text byte takes the skip of the key byte it matches.
+    for (int c = 0; c < 256; c++) k->skip[c] = by_key_byte[case_sensitive ? c : up[c]];
     k->key[n] = 0;
     k->length = n;
+    k->blocks = 1;
+    if (n == 0) return 0;
+    if (case_sensitive) {
+        k->first_bytes[0] = k->first_bytes[1] = k->key[0];
+        k->last_bytes[0] = k->last_bytes[1] = k->key[n - 1];
+    } else {
+        k->blocks = fold_class(k->key[0], up, k->first_bytes) <= 2 && fold_class(k->key[n - 1], up, k->last_bytes) <= 2;
+    }
     return n;
 }
 
@@ -70,67 +92,151 @@ int prepare_search_key(const char* key, int direction, int case_sensitive, Searc
                               direction, case_sensitive, k);
 }
 
-static const unsigned char* scan_forward(const unsigned char* start, const unsigned char* end, const SearchKey* k) {
+// The n bytes at t equal the prepared key (folded through up when Fold).
+template <bool Fold>
+static inline bool key_at(const unsigned char* t, const unsigned char* key, int n, const unsigned char* up) {
+    if (!Fold) return memcmp(t, key, static_cast<size_t>(n)) == 0;
+    for (int i = 0; i < n; i++)
+        if (up[t[i]] != key[i]) return false;
+    return true;
+}
+
+// Horspool over [start, end): the first match.
+template <bool Fold>
+static const unsigned char* horspool_forward(const unsigned char* start, const unsigned char* end, const SearchKey* k,
+                                             const unsigned char* up) {
     const int n = k->length;
-    if (end - start < n) return nullptr;
-    const unsigned char* key = k->key;
-    const unsigned char last = key[n - 1];
-    const unsigned char* p = start + n - 1;
-    if (k->case_sensitive) {
-        // The C library's substring search finds the same first match and
-        // uses vector instructions.
-        return static_cast<const unsigned char*>(memmem(start, static_cast<size_t>(end - start), key, static_cast<size_t>(n)));
-    }
-    const unsigned char* up = upper_case_table();
-    while (p < end) {
-        unsigned char c = *p;
-        unsigned s = k->skip[c];
-        if (s < static_cast<unsigned>(n) && up[c] == last) {
-            const unsigned char* t = p - n + 1;
-            int i = 0;
-            while (i < n - 1 && up[t[i]] == key[i]) i++;
-            if (i == n - 1) return t;
-            p++;
-        } else {
+    for (const unsigned char* p = start + n - 1; p < end;) {
+        unsigned s = k->skip[*p];
+        if (s != 0) {
             p += s;
+            continue;
         }
+        // *p matches the key's last byte.
+        const unsigned char* t = p - n + 1;
+        if (key_at<Fold>(t, k->key, n - 1, up)) return t;
+        p++;
     }
     return nullptr;
 }
 
-static const unsigned char* scan_backward(const unsigned char* start, const unsigned char* end, const SearchKey* k) {
+// Horspool over [start, end) from its end: the right-most match.
+template <bool Fold>
+static const unsigned char* horspool_backward(const unsigned char* start, const unsigned char* end, const SearchKey* k,
+                                              const unsigned char* up) {
     const int n = k->length;
-    if (end - start < n) return nullptr;
-    const unsigned char* key = k->key;
-    const unsigned char first = key[0];
-    const unsigned char* up = k->case_sensitive ? nullptr : upper_case_table();
-    const unsigned char* p = end - n;
-    while (p >= start) {
-        unsigned char c = up ? up[*p] : *p;
-        if (c != first) {
-            p -= k->skip[c];
+    for (const unsigned char* p = end - n; p >= start;) {
+        unsigned s = k->skip[*p];
+        if (s != 0) {
+            p -= s;
             continue;
         }
-        int i = 1;
-        if (up) {
-            while (i < n && up[p[i]] == key[i]) i++;
-        } else {
-            while (i < n && p[i] == key[i]) i++;
-        }
-        if (i == n) return p;
+        // *p matches the key's first byte.
+        if (key_at<Fold>(p + 1, k->key + 1, n - 1, up)) return p;
         p--;
     }
     return nullptr;
 }
 
+// A prepared key ready to scan stretch after stretch (line after line): what
+// the scans need is taken out of the key once. A stretch long enough for one
+// block of 16 starts is scanned block by block: the bytes under the key's
+// first and last bytes are compared with their candidates 16 starts at a
+// time, and only the starts that pass both are compared whole. Shorter
+// stretches, and keys whose first or last byte has more than two
+// candidates, take the skip table.
+template <bool Fold>
+struct Scanner {
+    const SearchKey* k;
+    const unsigned char* key; // k->key
+    const unsigned char* up;  // the upper-case table when Fold
+    int n;                    // key length
+#if defined(__SSE2__)
+    static constexpr int BLOCK = 16;
+    int min_block_len;        // shortest stretch scanned by blocks; INT_MAX: never
+    __m128i f0, f1, l0, l1;   // the candidates for the key's first and last bytes
+
+    // The starts p..p+15 whose first and last bytes pass, as a bit mask.
+    // Reads p[0] to p[n - 1 + 15].
+    unsigned block(const unsigned char* p) const {
+        __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n - 1));
+        __m128i fx = _mm_or_si128(_mm_cmpeq_epi8(x, f0), _mm_cmpeq_epi8(x, f1));
+        __m128i ly = _mm_or_si128(_mm_cmpeq_epi8(y, l0), _mm_cmpeq_epi8(y, l1));
+        return static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(fx, ly)));
+    }
+#endif
+
+    Scanner(const SearchKey* sk, const unsigned char* upper) : k(sk), key(sk->key), up(upper), n(sk->length) {
+#if defined(__SSE2__)
+        min_block_len = sk->blocks ? n - 1 + BLOCK : INT_MAX;
+        f0 = _mm_set1_epi8(static_cast<char>(sk->first_bytes[0]));
+        f1 = _mm_set1_epi8(static_cast<char>(sk->first_bytes[1]));
+        l0 = _mm_set1_epi8(static_cast<char>(sk->last_bytes[0]));
+        l1 = _mm_set1_epi8(static_cast<char>(sk->last_bytes[1]));
+#endif
+    }
+
+    const unsigned char* forward(const unsigned char* start, const unsigned char* end) const {
+        if (end - start < n) return nullptr;
+#if defined(__SSE2__)
+        if (end - start >= min_block_len) {
+            // The last block tests the last 16 starts; it may overlap the one
+            // before, whose candidates then fail their comparison again.
+            const unsigned char* final_block = end - (n - 1) - BLOCK;
+            for (const unsigned char* p = start;;) {
+                for (unsigned m = block(p); m; m &= m - 1) {
+                    const unsigned char* t = p + __builtin_ctz(m);
+                    if (key_at<Fold>(t, key, n, up)) return t;
+                }
+                if (p == final_block) return nullptr;
+                p += BLOCK;
+                if (p > final_block) p = final_block;
+            }
+        }
+#endif
+        return horspool_forward<Fold>(start, end, k, up);
+    }
+
+    const unsigned char* backward(const unsigned char* start, const unsigned char* end) const {
+        if (end - start < n) return nullptr;
+#if defined(__SSE2__)
+        if (end - start >= min_block_len) {
+            for (const unsigned char* p = end - (n - 1) - BLOCK;;) {
+                for (unsigned m = block(p); m; m &= ~(1u << (31 - __builtin_clz(m)))) {
+                    const unsigned char* t = p + (31 - __builtin_clz(m));
+                    if (key_at<Fold>(t, key, n, up)) return t;
+                }
+                if (p == start) return nullptr;
+                p -= BLOCK;
+                if (p < start) p = start;
+            }
+        }
+#endif
+        return horspool_backward<Fold>(start, end, k, up);
+    }
+};
+
 const unsigned char* find_key(const unsigned char* start, const unsigned char* end, const SearchKey* k) {
-    return k->direction > 0 ? scan_forward(start, end, k) : scan_backward(start, end, k);
+    if (k->case_sensitive) {
+        Scanner<false> s(k, nullptr);
+        return k->direction > 0 ? s.forward(start, end) : s.backward(start, end);
+    }
+    Scanner<true> s(k, upper_case_table());
+    return k->direction > 0 ? s.forward(start, end) : s.backward(start, end);
 }
 
 // ---- plain searches --------------------------------------------------------
 
-// Searches with the prepared key k from the point; see search_lines.
-static int search_prepared(const SearchKey* k, int budget) {
+// The whole text of l. A text without a gap lies at `data` as it is, so
+// the line-after-line scans make no call for it.
+static inline const unsigned char* whole_text(Line* l) { return line_tail(l) ? line_text(l) : l->data; }
+
+// Walks the lines from the point with the prepared key k; see search_lines.
+// The loop sees each line only as its (data, len) text.
+template <bool Fold>
+static int search_prepared(const SearchKey* k, int budget, const unsigned char* up) {
+    const Scanner<Fold> scan(k, up);
     const int n = k->length;
     Line* l = CLine;
     int moved = 0;
@@ -138,14 +244,15 @@ static int search_prepared(const SearchKey* k, int budget) {
     const unsigned char* d;
     if (k->direction > 0) {
         d = line_span(l, Point, l->len);
-        hit = scan_forward(d + Point, d + l->len, k);
+        hit = scan.forward(d + Point, d + l->len);
+        Line* const last = CBuf->last_line;
         while (!hit) {
-            if (l == CBuf->last_line || !l->next) return 0;
+            if (l == last || !l->next) return 0;
             l = l->next;
             moved++;
             if (budget > 0 && --budget == 0) return 0;
-            d = line_text(l);
-            hit = scan_forward(d, d + l->len, k);
+            d = whole_text(l);
+            hit = scan.forward(d, d + l->len);
         }
         LineNum += moved;
     } else {
@@ -153,14 +260,15 @@ static int search_prepared(const SearchKey* k, int budget) {
         int end = Point + n - 1;
         if (end > l->len) end = l->len;
         d = line_span(l, 0, end);
-        hit = Point ? scan_backward(d, d + end, k) : nullptr;
+        hit = Point ? scan.backward(d, d + end) : nullptr;
+        Line* const first = CBuf->first_line;
         while (!hit) {
-            if (l == CBuf->first_line || !l->prev) return 0;
+            if (l == first || !l->prev) return 0;
             l = l->prev;
             moved++;
             if (budget > 0 && --budget == 0) return 0;
-            d = line_text(l);
-            hit = scan_backward(d, d + l->len, k);
+            d = whole_text(l);
+            hit = scan.backward(d, d + l->len);
         }
         LineNum -= moved;
     }
@@ -169,8 +277,44 @@ static int search_prepared(const SearchKey* k, int budget) {
     return n;
 }
 
+static int search_prepared(const SearchKey* k, int budget) {
+    if (k->case_sensitive) return search_prepared<false>(k, budget, nullptr);
+    return search_prepared<true>(k, budget, upper_case_table());
+}
+
+// What Search_Key was last prepared from by search_lines, so that a loop
+// searching for one key again and again prepares it once. Anything else that
+// prepares into Search_Key clears `valid`.
+struct PreparedFrom {
+    bool valid = false;
+    std::string key;           // the key as given
+    int direction = 0;         // 1 or -1
+    int case_sensitive = 0;    // CASE_SEARCH at the time
+    unsigned char upper[256];  // the upper-case table at the time (when folding)
+};
+static PreparedFrom Search_Key_From;
+
+// Search_Key prepared for key; its length (< 1: nothing to search).
+static int prepared_search_key(const char* key, int direction) {
+    PreparedFrom& f = Search_Key_From;
+    const int cs = CASE_SEARCH != 0;
+    const unsigned char* up = cs ? nullptr : upper_case_table();
+    if (f.valid && f.direction == direction && f.case_sensitive == cs && f.key == key &&
+        (cs || memcmp(f.upper, up, sizeof f.upper) == 0))
+        return Search_Key.length;
+    f.valid = false;
+    int n = prepare_search_key(key, direction, CASE_SEARCH, &Search_Key);
+    if (n < 1) return n;
+    f.key = key;
+    f.direction = direction;
+    f.case_sensitive = cs;
+    if (!cs) memcpy(f.upper, up, sizeof f.upper);
+    f.valid = true;
+    return n;
+}
+
 int search_lines(const char* key, int direction, int budget) {
-    if (prepare_search_key(key, direction, CASE_SEARCH, &Search_Key) < 1) return 0;
+    if (prepared_search_key(key, direction > 0 ? 1 : -1) < 1) return 0;
     return search_prepared(&Search_Key, budget);
 }
 
@@ -478,6 +622,7 @@ int search_file(const char* file, const char* pattern, int max, int (*push)(cons
     if (!compile_pattern(pattern, &literal_cs)) return 0;
     qwel::Regexp& r = Cache.regexp;
     SearchKey* k = &Search_Key;
+    Search_Key_From.valid = false;
     bool filter = false;
     if (r.is_plain) {
         if (prepare_search_key(pattern, 1, CASE_SEARCH, k) < 1) return 0;
@@ -493,7 +638,7 @@ int search_file(const char* file, const char* pattern, int max, int (*push)(cons
     while (const char* line = read_line(rd, &len)) {
         auto* t = reinterpret_cast<const unsigned char*>(line);
         if (filter) {
-            if (len < k->length || !scan_forward(t, t + len, k)) continue;
+            if (len < k->length || !find_key(t, t + len, k)) continue;
             if (!r.is_plain && !qwel::regexp_match(t, len, &r)) continue;
         } else if (!qwel::regexp_match(t, len, &r)) {
             continue;

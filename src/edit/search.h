@@ -10,12 +10,20 @@ namespace mox {
 
 // A prepared search key (Horspool skip table). One static record is shared by
 // the plain searches, the pre-search of the pattern searches and search_file.
+// Ignoring case, a text byte c matches a key byte when upper(c) equals the
+// key's upper-case form; the skip table and the anchor bytes cover every
+// byte of that class, whatever pairs define_case has made.
 struct SearchKey {
     int case_sensitive;       // non-zero: bytes compared as they are; 0: through the upper-case table
     unsigned char key[256];   // the key, NUL-terminated; upper-cased when case is ignored
     unsigned short skip[256]; // shift for each byte value (indexed by the raw text byte)
     int length;               // bytes in the key, 1..255
     int direction;            // > 0 forward, <= 0 backward
+    // The block scan looks at 16 starts at once for the key's first and last
+    // bytes, each matched as one of two text byte values.
+    unsigned char first_bytes[2]; // the text bytes that match key[0] (the same twice when one does)
+    unsigned char last_bytes[2];  // the text bytes that match key[length - 1]
+    int blocks;                   // 1: the block scan may be used; 0: a class has three bytes or more
 };
 
 // ---- globals ---------------------------------------------------------------

@@ -154,10 +154,12 @@ bool last_macro_string(std::string* out) {
     out->clear();
     for (int i = 0; i < Macro_End; i++) {
         int b = static_cast<signed char>(Macro_Buffer[i]);
-        if (b == -1) {
-            // "^?" reads back as 127, so byte 255 is quoted instead.
+        if (b == -1 || b == -64) {
+            // As "^" and a character, byte 255 would read back as 127 ("^?")
+            // and byte 192 would need a NUL that ends the string: both are
+            // quoted instead.
             *out += '\\';
-            *out += static_cast<char>(0xFF);
+            *out += static_cast<char>(b);
         } else if (b < 32) {
             *out += '^';
             *out += static_cast<char>((b + 64) & 0xFF);

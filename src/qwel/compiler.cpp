@@ -172,7 +172,23 @@ static void fuse_last() {
     auto int_literal = [](CodeEntry* e) { return e->main_type == C_LITERAL && e->sub_type == INT_TYPE; };
     CodeEntry fused;
     int drop;
-    if (last->main_type == C_BINARY && Q.comp.cur.pos >= 3 && plain_local(p1 - 1) &&
+    if (Q.comp.cur.start == Q.comp.function_buffer && last->main_type == C_ASSIGN && last->sub_type == SET_LOCAL &&
+        (!p1 || (p1->main_type == C_TAKE_ARGS && Q.comp.cur.pos == 2 &&
+                 last->value.i == p1->value.pair.a - p1->value.pair.b))) {
+        // The parameters taking the arguments, at the head of a body: one
+        // entry, so that a call can move the arguments without running them.
+        if (p1) {
+            p1->value.pair.b++;
+            drop = 1;
+            fused = *p1;
+        } else {
+            fused.main_type = C_TAKE_ARGS;
+            fused.sub_type = 0;
+            fused.value.pair.a = last->value.i;
+            fused.value.pair.b = 1;
+            drop = 0;
+        }
+    } else if (last->main_type == C_BINARY && Q.comp.cur.pos >= 3 && plain_local(p1 - 1) &&
         (int_literal(p1) || plain_local(p1))) {
         fused.main_type = int_literal(p1) ? C_LOCAL_LIT_OP : C_LOCAL_LOCAL_OP;
         fused.sub_type = last->sub_type;
@@ -730,6 +746,15 @@ std::string dump_code(const CodeEntry* b) {
         case C_EXEC_ERROR_BLOCK: word("EXECUTE_ERROR_BLOCK"); break;
         case C_LOCAL_LIT_OP: snprintf(buf, sizeof buf, "[$%d %d %s]", e->value.pair.a, e->value.pair.b, op_name(e->sub_type)); word(buf); break;
         case C_LOCAL_LOCAL_OP: snprintf(buf, sizeof buf, "[$%d $%d %s]", e->value.pair.a, e->value.pair.b, op_name(e->sub_type)); word(buf); break;
+        case C_TAKE_ARGS: {
+            std::string w = "[";
+            for (int i = 0; i < e->value.pair.b; i++) {
+                snprintf(buf, sizeof buf, "%s=$%d", i ? " " : "", e->value.pair.a - i);
+                w += buf;
+            }
+            word(w + "]");
+            break;
+        }
         case C_LOCAL_TO_LOCAL: case C_LIT_TO_LOCAL: {
             static const char* const ops[] = {"=", "+=", "-="};
             snprintf(buf, sizeof buf, e->main_type == C_LOCAL_TO_LOCAL ? "[$%d %s$%d]" : "[%d %s$%d]",

@@ -380,46 +380,96 @@ static void trace_line(const char* arrows, int depth, const char* name) {
     trace_out(buf);
 }
 
-int call_function(NameEntry* fn) {
+static int run_entries(CodeEntry* block, CodeEntry* start);
+static int execute_from(CodeEntry* block, CodeEntry* start);
+
+// Moves the arguments into the parameters named by a C_TAKE_ARGS entry, as
+// its assignments would one by one: the top of the stack to the first named
+// local. False when the stack holds fewer values (nothing moved).
+static inline bool move_arguments(const CodeEntry* e, Object* fp) {
+    int first = e->value.pair.a, count = e->value.pair.b;
+    if (Stack_Pointer - Stack < count) return false;
+    for (int i = 0; i < count; i++) {
+        Object* var = fp - (first - i);
+        if (var->main_type == OWNED_OBJECT && var->data_type >= STRING_TYPE) free_object(var);
+        *var = *--Stack_Pointer;
+    }
+    return true;
+}
+
+// The entry and exit lines of a traced call; false when this call is not traced.
+static bool trace_enter(NameEntry* fn) {
+    if (Qwel_Trace && strcmp(fn->name, Q.run.trace_name) == 0) Q.run.trace_depth = 1;
+    if (!Q.run.trace_depth) return false;
+    trace_line(">>", Q.run.trace_depth, fn->name);
+    Q.run.trace_depth++;
+    return true;
+}
+
+static void trace_leave(NameEntry* fn) {
+    if (!Q.run.trace_depth) return;
+    Q.run.trace_depth--;
+    trace_line("<<", Q.run.trace_depth, fn->name);
+    if (Q.run.trace_depth == 1) Q.run.trace_depth = 0;
+}
+
+// Loads the file of an autoload stub; false (reported) when the function is
+// still not defined after it.
+__attribute__((noinline)) static bool autoload_function(NameEntry* fn) {
+    char file[256];
+    snprintf(file, sizeof file, "%s", (const char*)fn->address);
+    if (!evalfile(file)) return false;
+    if (fn->arg_type == AUTOLOAD_STUB) {
+        qwel_error("Function did not autoload!");
+        return false;
+    }
+    return true;
+}
+
+// A script call. Inlined in the entry loop (inside = true: a block is
+// running, so the body runs without execute_block's bookkeeping) and in
+// call_function for callers from outside.
+template <bool inside>
+__attribute__((always_inline)) static inline int call_script(NameEntry* fn) {
     if (Q.run.call_depth >= MAX_CALL_DEPTH) {
         qwel_error("Local Variable Stack Overflow!");
         return 1;
     }
     CallFrame frame;
-    if (fn->arg_type == AUTOLOAD_STUB) {
-        char file[256];
-        snprintf(file, sizeof file, "%s", (const char*)fn->address);
-        if (!evalfile(file)) return 0;
-        if (fn->arg_type == AUTOLOAD_STUB) {
-            qwel_error("Function did not autoload!");
-            return 0;
-        }
-    }
+    if (fn->arg_type == AUTOLOAD_STUB && !autoload_function(fn)) return 0;
     int n = fn->arg_type;
-    if (Q.run.frame_pointer + n >= Locals + LOCALS_SIZE) {
+    Object* const fp = frame.frame_pointer + n;
+    if (fp >= Locals + LOCALS_SIZE) {
         qwel_error("Local Variable Stack Overflow!");
         return 0;
     }
-    for (int i = 1; i <= n; i++) Q.run.frame_pointer[i].main_type = UNSET_OBJECT;
-    Q.run.frame_pointer += n;
-    bool traced = false;
-    if (Qwel_Trace && strcmp(fn->name, Q.run.trace_name) == 0) Q.run.trace_depth = 1;
-    if (Q.run.trace_depth) {
-        trace_line(">>", Q.run.trace_depth, fn->name);
-        Q.run.trace_depth++;
-        traced = true;
+    for (Object* v = frame.frame_pointer + 1; v <= fp; v++) v->main_type = UNSET_OBJECT;
+    Q.run.frame_pointer = fp;
+    bool traced = (Qwel_Trace | Q.run.trace_depth) && trace_enter(fn);
+    CodeEntry* body = (CodeEntry*)fn->address;
+    CodeEntry* start = body;
+    // The parameters take their arguments here, without a round of the entry
+    // loop; they were just unset, so nothing is released.
+    if (body->main_type == C_TAKE_ARGS) {
+        Object* sp = Stack_Pointer;
+        int count = body->value.pair.b;
+        if (sp - Stack >= count) {
+            Object* var = fp - body->value.pair.a;
+            for (int i = 0; i < count; i++) var[i] = sp[-1 - i];
+            Stack_Pointer = sp - count;
+            start++;
+        }
     }
-    execute_block((CodeEntry*)fn->address);
+    if (inside || Q.run.active_blocks) run_entries(body, start);
+    else execute_from(body, start);
     Q.run.return_flag = Q.run.break_flag = Q.run.leave_flag = Q.run.continue_flag = 0;
     if (Q.run.exit_block) execute_block(Q.run.exit_block);
-    if (traced && Q.run.trace_depth) {
-        Q.run.trace_depth--;
-        trace_line("<<", Q.run.trace_depth, fn->name);
-        if (Q.run.trace_depth == 1) Q.run.trace_depth = 0;
-    }
-    if (err() && Traceback) print_traceback(fn, Q.run.frame_pointer, n);
+    if (traced) trace_leave(fn);
+    if (err() && Traceback) print_traceback(fn, fp, n);
     return 0;
 }
+
+int call_function(NameEntry* fn) { return call_script<false>(fn); }
 
 int execute_function(const char* name) {
     NameEntry* e = get_name(name);
@@ -444,8 +494,6 @@ static inline bool loop_stops() {
     if (Q.run.leave_flag) Q.run.continue_flag = Q.run.leave_flag = 0;
     return false;
 }
-
-static int run_entries(CodeEntry* block, CodeEntry* start);
 
 // Runs a block from inside a running block (the active count is already
 // above zero, so the entry bookkeeping of execute_block is not needed).
@@ -516,6 +564,78 @@ static inline bool quick_condition(CodeEntry* b, int* v, Object* fp) {
     return true;
 }
 
+// `if (...) return x;` with x an integer local or literal, or a plain
+// `return;`: pushes x and raises the return flags as running the block and
+// leaving through its return would. False (nothing done) for any other block.
+static inline bool quick_return(const CodeEntry* b) {
+    if (err()) return false;
+    switch (b[0].main_type) {
+    case C_RETURN:
+        break;
+    case C_LOCAL: {
+        const Object* o = Q.run.frame_pointer - b[0].value.i;
+        if (b[1].main_type != C_RETURN || !is_set_integer(o) || Stack_Pointer >= Stack + STACK_SIZE) return false;
+        *Stack_Pointer++ = *o;
+        break;
+    }
+    case C_LITERAL:
+        if (b[1].main_type != C_RETURN || b[0].sub_type != INT_TYPE || Stack_Pointer >= Stack + STACK_SIZE)
+            return false;
+        Stack_Pointer->main_type = LITERAL_OBJECT;
+        Stack_Pointer->data_type = INT_TYPE;
+        Stack_Pointer->length = 0;
+        Stack_Pointer->value.i = b[0].value.i;
+        Stack_Pointer++;
+        break;
+    default:
+        return false;
+    }
+    Q.run.return_flag = Q.run.break_flag = Q.run.leave_flag = 1;
+    return true;
+}
+
+// A counting loop whose condition compares integer locals (or a local and a
+// literal) and whose body and step each only add to or subtract from an
+// integer local: while it runs nothing else touches the locals, so they stay
+// integers and the loop needs no block runs and no type checks. False
+// (nothing done) when the loop has another shape or a local is not an
+// integer now.
+static bool counting_loop(const CodeEntry* cond, const CodeEntry* body, const CodeEntry* step, Object* fp) {
+    auto one_entry = [](const CodeEntry* b, int t1, int t2) {
+        return (b[0].main_type == t1 || b[0].main_type == t2) && b[1].main_type == C_END;
+    };
+    if (!one_entry(cond, C_LOCAL_LIT_OP, C_LOCAL_LOCAL_OP) || cond->sub_type < OP_EQ || cond->sub_type > OP_LE ||
+        !one_entry(body, C_LIT_TO_LOCAL, C_LOCAL_TO_LOCAL) || body->sub_type == SET_LOCAL ||
+        !one_entry(step, C_LIT_TO_LOCAL, C_LOCAL_TO_LOCAL) || step->sub_type == SET_LOCAL)
+        return false;
+    // Where each value is read: a local (checked to be an integer), or the
+    // literal in the entry.
+    bool ok = true;
+    auto local = [&](int slot) {
+        Object* o = fp - slot;
+        ok = ok && is_set_integer(o);
+        return &o->value.i;
+    };
+    int32_t* lhs = local(cond->value.pair.a);
+    const int32_t* rhs = cond->main_type == C_LOCAL_LOCAL_OP ? local(cond->value.pair.b) : &cond->value.pair.b;
+    int32_t* body_dst = local(body->value.pair.b);
+    const int32_t* body_src = body->main_type == C_LOCAL_TO_LOCAL ? local(body->value.pair.a) : &body->value.pair.a;
+    int32_t* step_dst = local(step->value.pair.b);
+    const int32_t* step_src = step->main_type == C_LOCAL_TO_LOCAL ? local(step->value.pair.a) : &step->value.pair.a;
+    if (!ok) return false;
+    int op = cond->sub_type;
+    bool body_adds = body->sub_type == ADD_LOCAL, step_adds = step->sub_type == ADD_LOCAL;
+    for (;;) {
+        if (err()) break;
+        int32_t r;
+        int_op(op, *lhs, *rhs, &r);
+        if (!r) break;
+        *body_dst = body_adds ? wrap_add(*body_dst, *body_src) : wrap_sub(*body_dst, *body_src);
+        *step_dst = step_adds ? wrap_add(*step_dst, *step_src) : wrap_sub(*step_dst, *step_src);
+    }
+    return true;
+}
+
 // Kept out of run_entries: compiled on its own, the counting loops keep
 // their values in registers instead of sharing the entry loop's.
 __attribute__((noinline)) static void run_loop(int code, CodeEntry* first, CodeEntry* last) {
@@ -578,6 +698,7 @@ __attribute__((noinline)) static void run_loop(int code, CodeEntry* first, CodeE
                   *body = first[3].value.block;
         run_block(b0);
         if (err()) break;
+        if (counting_loop(cond, body, step, fp)) break;
         for (;;) {
             int v;
             if (!quick_condition(cond, &v, fp)) {
@@ -662,330 +783,389 @@ static void run_sequence(int code, CodeEntry* first, CodeEntry* last) {
 
 // ---------------------------------------------------------------- blocks
 
+// The entry loop. Each kind of entry has its own handler, which ends by
+// going straight on to the next entry's (NEXT): one indirect jump per entry,
+// and one per handler for the processor to predict.
+#define NEXT goto next_entry
 static int run_entries(CodeEntry* /*block*/, CodeEntry* start) {
+    static void* dispatch[256];
+    if (!dispatch[C_END]) [[unlikely]] {
+        for (void*& d : dispatch) d = &&op_skip;   // any other main type is skipped
+        dispatch[C_END] = &&op_end;
+        dispatch[C_LOCAL] = &&op_local;
+        dispatch[C_GLOBAL] = &&op_global;
+        dispatch[C_LITERAL] = &&op_literal;
+        dispatch[C_BINARY] = &&op_binary;
+        dispatch[C_INT_BINARY] = &&op_int_binary;
+        dispatch[C_INTRINSIC] = &&op_intrinsic;
+        dispatch[C_FUNCTION] = &&op_function;
+        dispatch[C_ASSIGN] = &&op_assign;
+        dispatch[C_UNARY] = &&op_unary;
+        dispatch[C_INT_UNARY] = &&op_int_unary;
+        dispatch[C_RW_VARIABLE] = &&op_variable;
+        dispatch[C_RO_VARIABLE] = &&op_variable;
+        dispatch[C_RETURN] = &&op_return;
+        dispatch[C_BREAK] = &&op_break;
+        dispatch[C_CONTINUE] = &&op_continue;
+        dispatch[C_EXCH] = &&op_exch;
+        dispatch[C_COLON] = &&op_colon;
+        dispatch[C_LOCAL_REF] = &&op_local_ref;
+        dispatch[C_NAME_REF] = &&op_name_ref;
+        dispatch[C_EXEC_ERROR_BLOCK] = &&op_exec_error_block;
+        for (int i = 0; i < 5; i++) dispatch[C_X_USER_BLOCK0 + i] = &&op_x_user_block;
+        dispatch[C_OWNED_STRING] = &&op_owned_string;
+        dispatch[C_BLOCK] = &&op_block;
+        dispatch[C_LOCAL_LIT_OP] = &&op_local_lit_op;
+        dispatch[C_LOCAL_LOCAL_OP] = &&op_local_local_op;
+        dispatch[C_TAKE_ARGS] = &&op_take_args;
+        dispatch[C_LOCAL_TO_LOCAL] = &&op_to_local;
+        dispatch[C_LIT_TO_LOCAL] = &&op_to_local;
+    }
     CodeEntry* error_block = nullptr;
     CodeEntry* pending = nullptr;
     CodeEntry* e = start;
-    for (;;) {
-        for (;; e++) {
-            if (err()) break;
-            switch (e->main_type) {
-            case C_END:
-                goto finished;
-            case C_LOCAL: {
-                Object* v = Q.run.frame_pointer - e->value.i;
-                if (is_set_integer(v) &&
-                    Stack_Pointer < Stack + STACK_SIZE) {
-                    *Stack_Pointer++ = *v;
-                } else if ((e->sub_type & TAKE_VALUE) && v->main_type == OWNED_OBJECT &&
-                           v->data_type == STRING_TYPE && Stack_Pointer < Stack + STACK_SIZE) {
-                    *Stack_Pointer++ = *v;
-                    v->main_type = UNSET_OBJECT;
-                } else {
-                    push_variable_value(v);
-                }
-                break;
-            }
-            case C_GLOBAL: {
-                Object* v = (Object*)e->value.n->address;
-                if ((e->sub_type & TAKE_VALUE) && v->main_type == OWNED_OBJECT &&
-                    v->data_type == STRING_TYPE && Stack_Pointer < Stack + STACK_SIZE) {
-                    *Stack_Pointer++ = *v;
-                    v->main_type = UNSET_OBJECT;
-                } else {
-                    push_variable_value(v);
-                }
-                break;
-            }
-            case C_LITERAL: {
-                if (Stack_Pointer >= Stack + STACK_SIZE) { set_error(STACK_OVERFLOW); break; }
-                Object* o = Stack_Pointer++;
-                o->main_type = LITERAL_OBJECT;
-                o->data_type = e->sub_type;
-                o->length = 0;
-                if (e->sub_type == FLOAT_TYPE) o->value.f = *e->value.f;
-                else if (e->sub_type == INT_TYPE) o->value.i = e->value.i;
-                else o->value.s = e->value.s;
-                break;
-            }
-            case C_BINARY: {
-                Object* sp = Stack_Pointer;
-                if (sp - Stack >= 2 && sp[-1].data_type == INT_TYPE && sp[-2].data_type == INT_TYPE) {
-                    int32_t r;
-                    if (!int_op(e->sub_type, sp[-2].value.i, sp[-1].value.i, &r)) {
-                        Stack_Pointer = sp - 2;
-                        break;
-                    }
-                    sp[-2].main_type = OWNED_OBJECT;
-                    sp[-2].value.i = r;
-                    Stack_Pointer = sp - 1;
-                } else {
-                    binary_operation(e->sub_type);
-                }
-                break;
-            }
-            case C_INT_BINARY: {
-                int a, b;
-                if (pop_integer(&b) || pop_integer(&a)) return 0;
-                int32_t r;
-                if (int_op(e->sub_type, a, b, &r)) push_integer(r);
-                break;
-            }
-            case C_INTRINSIC:
-                call_intrinsic(e->value.n);
-                if (err() && Traceback) print_traceback(e->value.n, nullptr, 0);
-                break;
-            case C_FUNCTION:
-                call_function(e->value.n);
-                break;
-            case C_ASSIGN:
-                if (e->sub_type == SET_LOCAL && Stack_Pointer > Stack) {   // a local takes a value
-                    Object* var = Q.run.frame_pointer - e->value.i;
-                    if (var->main_type == OWNED_OBJECT && var->data_type >= STRING_TYPE) free_object(var);
-                    *var = *--Stack_Pointer;
-                } else if (e->sub_type >= ADD_LOCAL && e->sub_type <= DEC_LOCAL &&
-                           is_set_integer(Q.run.frame_pointer - e->value.i) &&
-                           (e->sub_type >= INC_LOCAL || (Stack_Pointer > Stack && Stack_Pointer[-1].data_type == INT_TYPE))) {
-                    // +=, -=, ++, -- on an integer local
-                    Object* var = Q.run.frame_pointer - e->value.i;
-                    switch (e->sub_type) {
-                    case ADD_LOCAL: var->value.i = wrap_add(var->value.i, (--Stack_Pointer)->value.i); break;
-                    case SUB_LOCAL: var->value.i = wrap_sub(var->value.i, (--Stack_Pointer)->value.i); break;
-                    case INC_LOCAL: var->value.i = wrap_add(var->value.i, 1); break;
-                    default: var->value.i = wrap_sub(var->value.i, 1); break;
-                    }
-                } else {
-                    assign(e->sub_type, e);
-                }
-                break;
-            case C_UNARY: {
-                Object* sp = Stack_Pointer;
-                int32_t r;
-                if (sp > Stack && sp[-1].data_type == INT_TYPE && int_unary_op(e->sub_type, sp[-1].value.i, &r)) {
-                    sp[-1].main_type = OWNED_OBJECT;
-                    sp[-1].value.i = r;
-                } else {
-                    unary_operation(e->sub_type);
-                }
-                break;
-            }
-            case C_INT_UNARY: {
-                int a;
-                if (pop_integer(&a)) break;
-                push_integer(e->sub_type == OP_NOT ? a == 0 : ~a);
-                break;
-            }
-            case C_RW_VARIABLE:
-            case C_RO_VARIABLE:
-                push_intrinsic_variable(e->value.n);
-                break;
-            case C_RETURN:
-                Q.run.return_flag = Q.run.break_flag = Q.run.leave_flag = 1;
-                return 1;
-            case C_BREAK:
-                Q.run.break_flag = Q.run.leave_flag = 1;
-                return 1;
-            case C_CONTINUE:
-                Q.run.continue_flag = Q.run.leave_flag = 1;
-                return 1;
-            case C_EXCH: {
-                Object a, b;
-                if (pop_object(&b)) return 1;
-                if (pop_object(&a)) { free_object(&b); return 1; }
-                push_object(&b);
-                push_object(&a);
-                break;
-            }
-            case C_COLON: {
-                int v;
-                if (pop_integer(&v) || !v) return 0;
-                break;
-            }
-            case C_LOCAL_REF: {
-                Object* v = Q.run.frame_pointer - e->value.i;
-                if (v->main_type == UNSET_OBJECT) {
-                    qwel_error("Local variable pointer not initialized.");
-                } else if (v->data_type != REF_TYPE) {
-                    set_error(TYPE_MISMATCH);
-                } else {
-                    Object o = {OWNED_OBJECT, REF_TYPE, 0, {0}};
-                    o.value.n = v->value.n;
-                    push_object(&o);
-                }
-                break;
-            }
-            case C_NAME_REF: {
-                Object o = {OWNED_OBJECT, REF_TYPE, 0, {0}};
-                o.value.n = e->value.n;
-                push_object(&o);
-                break;
-            }
-            case C_EXEC_ERROR_BLOCK:
-                if (!error_block) { qwel_error("No Error Block"); break; }
-                run_block(error_block);
-                if (err()) error_block = nullptr;
-                goto check_leave;
-            case C_X_USER_BLOCK0:
-            case C_X_USER_BLOCK0 + 1:
-            case C_X_USER_BLOCK0 + 2:
-            case C_X_USER_BLOCK0 + 3:
-            case C_X_USER_BLOCK0 + 4: {
-                CodeEntry* ub = Q.run.user_blocks[e->main_type - C_X_USER_BLOCK0];
-                if (!ub) qwel_error("No User Block");
-                else run_block(ub);
-                goto check_leave;
-            }
-            case C_OWNED_STRING:
-                push_string(e->value.s);
-                break;
-            case C_BLOCK: {
-                int code = e->sub_type;
-                CodeEntry* b = e->value.block;
-                CodeEntry* first = pending ? pending : e;
-                switch (code) {
-                case D_ERROR_BLOCK: error_block = b; break;
-                case D_EXIT_BLOCK: Q.run.exit_block = b; break;
-                case D_USER_BLOCK0: case D_USER_BLOCK0 + 1: case D_USER_BLOCK0 + 2:
-                case D_USER_BLOCK0 + 3: case D_USER_BLOCK0 + 4:
-                    Q.run.user_blocks[code - D_USER_BLOCK0] = b;
-                    break;
-                case D_IF:
-                case D_NOTIF: {
-                    pending = nullptr;
-                    int v;
-                    if (!pop_int_fast(&v)) break;
-                    if ((v != 0) == (code == D_IF)) run_block(b);
-                    break;
-                }
-                case D_ELSE: {
-                    CodeEntry* p = pending;
-                    pending = nullptr;
-                    if (!p) { qwel_error("Block needed."); break; }
-                    int v;
-                    if (pop_integer(&v)) break;
-                    run_block(v ? p->value.block : b);
-                    break;
-                }
-                case D_ANDELSE: case D_ORELSE: case D_SWITCH:
-                    pending = nullptr;
-                    run_sequence(code, first, e);
-                    break;
-                case D_LOOP: case D_WHILE: case D_CFOR: case D_FOREVER: case D_FOR: case D_DO_WHILE:
-                    pending = nullptr;
-                    run_loop(code, first, e);
-                    break;
-                default:
-                    if (!pending) pending = e;
-                    break;
-                }
-                goto check_leave;
-            }
-            case C_LOCAL_LIT_OP:
-            case C_LOCAL_LOCAL_OP: {
-                Object* a = Q.run.frame_pointer - e->value.pair.a;
-                int32_t bv;
-                bool fast = is_set_integer(a) &&
-                            Stack_Pointer < Stack + STACK_SIZE;
-                if (e->main_type == C_LOCAL_LIT_OP) {
-                    bv = e->value.pair.b;
-                } else {
-                    Object* b = Q.run.frame_pointer - e->value.pair.b;
-                    fast = fast && is_set_integer(b);
-                    bv = b->value.i;
-                }
-                if (fast) {
-                    int32_t r;
-                    if (int_op(e->sub_type, a->value.i, bv, &r)) {
-                        Object* o = Stack_Pointer++;
-                        o->main_type = OWNED_OBJECT;
-                        o->data_type = INT_TYPE;
-                        o->value.i = r;
-                    }
-                    break;
-                }
-                // The general path: the entries this one stands for.
-                if (push_variable_value(a)) break;
-                if (e->main_type == C_LOCAL_LIT_OP) {
-                    Object lit = {LITERAL_OBJECT, INT_TYPE, 0, {0}};
-                    lit.value.i = bv;
-                    if (push_object(&lit)) break;
-                } else if (push_variable_value(Q.run.frame_pointer - e->value.pair.b)) {
-                    break;
-                }
-                binary_operation(e->sub_type);
-                break;
-            }
-            case C_LOCAL_TO_LOCAL:
-            case C_LIT_TO_LOCAL: {
-                Object* dst = Q.run.frame_pointer - e->value.pair.b;
-                int op = e->sub_type - ASSIGN_LOCAL;
-                int32_t v;
-                bool is_int;
-                if (e->main_type == C_LIT_TO_LOCAL) {
-                    v = e->value.pair.a;
-                    is_int = true;
-                } else {
-                    Object* src = Q.run.frame_pointer - e->value.pair.a;
-                    is_int = is_set_integer(src);
-                    v = src->value.i;
-                }
-                if (is_int) {
-                    if (op == A_SET) {
-                        if (dst->main_type == OWNED_OBJECT && dst->data_type >= STRING_TYPE) free_object(dst);
-                        dst->main_type = e->main_type == C_LIT_TO_LOCAL ? LITERAL_OBJECT : OWNED_OBJECT;
-                        dst->data_type = INT_TYPE;
-                        dst->value.i = v;
-                        break;
-                    }
-                    if (is_set_integer(dst)) {
-                        dst->value.i = op == A_ADD ? wrap_add(dst->value.i, v) : wrap_sub(dst->value.i, v);
-                        break;
-                    }
-                }
-                // The general path.
-                if (e->main_type == C_LIT_TO_LOCAL) {
-                    Object lit = {LITERAL_OBJECT, INT_TYPE, 0, {0}};
-                    lit.value.i = v;
-                    if (push_object(&lit)) break;
-                } else if (push_variable_value(Q.run.frame_pointer - e->value.pair.a)) {
-                    break;
-                }
-                CodeEntry target = {C_ASSIGN, e->sub_type, {0}};
-                target.value.i = e->value.pair.b;
-                assign(e->sub_type, &target);
-                break;
-            }
-            default:
-                break;
-            }
-            continue;
-        check_leave:
-            // A block run by this entry raised the leave flag.
-            if (Q.run.leave_flag && !err()) {
-                if (Q.run.return_flag || Q.run.break_flag) { Q.run.break_flag = 1; return 1; }
-                if (Q.run.continue_flag) return 1;
-            }
-        }
-        // An error stopped the block. An error block handles intrinsic
-        // errors and user breaks; if it clears the error, go on after the
-        // entry that failed.
-        if (error_block && (err() == INTRINSIC_ERROR || err() == USER_BREAK)) {
-            int code = err(), count = Q.run.error_block_count;
-            Q.run.error_block_count++;
-            Error_Code = 0;
-            run_block(error_block);
-            if (Q.run.error_block_count == count) {
-                if (Q.run.leave_flag || e->main_type == C_END) return 1;
-                continue;
-            }
-            Q.run.error_block_count = count;
-            Error_Code = code;
-        }
-        return 1;
-    finished:
-        return 1;
+    int32_t op_a = 0, op_b = 0;   // the integer operands of a fused operator entry
+resume:
+    if (err()) goto stopped;
+    goto *dispatch[e->main_type];
+next_entry:
+    e++;
+    if (err()) goto stopped;
+    goto *dispatch[e->main_type];
+
+op_end:
+    return 1;
+op_skip:
+    NEXT;
+op_local: {
+    Object* v = Q.run.frame_pointer - e->value.i;
+    if (is_set_integer(v) && Stack_Pointer < Stack + STACK_SIZE) {
+        *Stack_Pointer++ = *v;
+    } else if ((e->sub_type & TAKE_VALUE) && v->main_type == OWNED_OBJECT && v->data_type == STRING_TYPE &&
+               Stack_Pointer < Stack + STACK_SIZE) {
+        *Stack_Pointer++ = *v;
+        v->main_type = UNSET_OBJECT;
+    } else {
+        push_variable_value(v);
     }
+    NEXT;
 }
+op_global: {
+    Object* v = (Object*)e->value.n->address;
+    if ((e->sub_type & TAKE_VALUE) && v->main_type == OWNED_OBJECT && v->data_type == STRING_TYPE &&
+        Stack_Pointer < Stack + STACK_SIZE) {
+        *Stack_Pointer++ = *v;
+        v->main_type = UNSET_OBJECT;
+    } else {
+        push_variable_value(v);
+    }
+    NEXT;
+}
+op_literal: {
+    if (Stack_Pointer >= Stack + STACK_SIZE) { set_error(STACK_OVERFLOW); NEXT; }
+    Object* o = Stack_Pointer++;
+    o->main_type = LITERAL_OBJECT;
+    o->data_type = e->sub_type;
+    o->length = 0;
+    if (e->sub_type == FLOAT_TYPE) o->value.f = *e->value.f;
+    else if (e->sub_type == INT_TYPE) o->value.i = e->value.i;
+    else o->value.s = e->value.s;
+    NEXT;
+}
+op_binary: {
+    Object* sp = Stack_Pointer;
+    if (sp - Stack >= 2 && sp[-1].data_type == INT_TYPE && sp[-2].data_type == INT_TYPE) {
+        int32_t r;
+        if (!int_op(e->sub_type, sp[-2].value.i, sp[-1].value.i, &r)) {
+            Stack_Pointer = sp - 2;
+            NEXT;
+        }
+        sp[-2].main_type = OWNED_OBJECT;
+        sp[-2].value.i = r;
+        Stack_Pointer = sp - 1;
+    } else {
+        binary_operation(e->sub_type);
+    }
+    NEXT;
+}
+op_int_binary: {
+    int a, b;
+    if (pop_integer(&b) || pop_integer(&a)) return 0;
+    int32_t r;
+    if (int_op(e->sub_type, a, b, &r)) push_integer(r);
+    NEXT;
+}
+op_intrinsic:
+    call_intrinsic(e->value.n);
+    if (err() && Traceback) print_traceback(e->value.n, nullptr, 0);
+    NEXT;
+op_function:
+    call_script<true>(e->value.n);
+    NEXT;
+op_assign:
+    if (e->sub_type == SET_LOCAL && Stack_Pointer > Stack) {   // a local takes a value
+        Object* var = Q.run.frame_pointer - e->value.i;
+        if (var->main_type == OWNED_OBJECT && var->data_type >= STRING_TYPE) free_object(var);
+        *var = *--Stack_Pointer;
+    } else if (e->sub_type >= ADD_LOCAL && e->sub_type <= DEC_LOCAL &&
+               is_set_integer(Q.run.frame_pointer - e->value.i) &&
+               (e->sub_type >= INC_LOCAL || (Stack_Pointer > Stack && Stack_Pointer[-1].data_type == INT_TYPE))) {
+        // +=, -=, ++, -- on an integer local
+        Object* var = Q.run.frame_pointer - e->value.i;
+        switch (e->sub_type) {
+        case ADD_LOCAL: var->value.i = wrap_add(var->value.i, (--Stack_Pointer)->value.i); break;
+        case SUB_LOCAL: var->value.i = wrap_sub(var->value.i, (--Stack_Pointer)->value.i); break;
+        case INC_LOCAL: var->value.i = wrap_add(var->value.i, 1); break;
+        default: var->value.i = wrap_sub(var->value.i, 1); break;
+        }
+    } else {
+        assign(e->sub_type, e);
+    }
+    NEXT;
+op_unary: {
+    Object* sp = Stack_Pointer;
+    int32_t r;
+    if (sp > Stack && sp[-1].data_type == INT_TYPE && int_unary_op(e->sub_type, sp[-1].value.i, &r)) {
+        sp[-1].main_type = OWNED_OBJECT;
+        sp[-1].value.i = r;
+    } else {
+        unary_operation(e->sub_type);
+    }
+    NEXT;
+}
+op_int_unary: {
+    int a;
+    if (pop_integer(&a)) NEXT;
+    push_integer(e->sub_type == OP_NOT ? a == 0 : ~a);
+    NEXT;
+}
+op_variable:
+    push_intrinsic_variable(e->value.n);
+    NEXT;
+op_return:
+    Q.run.return_flag = Q.run.break_flag = Q.run.leave_flag = 1;
+    return 1;
+op_break:
+    Q.run.break_flag = Q.run.leave_flag = 1;
+    return 1;
+op_continue:
+    Q.run.continue_flag = Q.run.leave_flag = 1;
+    return 1;
+op_exch: {
+    Object a, b;
+    if (pop_object(&b)) return 1;
+    if (pop_object(&a)) { free_object(&b); return 1; }
+    push_object(&b);
+    push_object(&a);
+    NEXT;
+}
+op_colon: {
+    int v;
+    if (pop_integer(&v) || !v) return 0;
+    NEXT;
+}
+op_local_ref: {
+    Object* v = Q.run.frame_pointer - e->value.i;
+    if (v->main_type == UNSET_OBJECT) {
+        qwel_error("Local variable pointer not initialized.");
+    } else if (v->data_type != REF_TYPE) {
+        set_error(TYPE_MISMATCH);
+    } else {
+        Object o = {OWNED_OBJECT, REF_TYPE, 0, {0}};
+        o.value.n = v->value.n;
+        push_object(&o);
+    }
+    NEXT;
+}
+op_name_ref: {
+    Object o = {OWNED_OBJECT, REF_TYPE, 0, {0}};
+    o.value.n = e->value.n;
+    push_object(&o);
+    NEXT;
+}
+op_exec_error_block:
+    if (!error_block) { qwel_error("No Error Block"); NEXT; }
+    run_block(error_block);
+    if (err()) error_block = nullptr;
+    goto check_leave;
+op_x_user_block: {
+    CodeEntry* ub = Q.run.user_blocks[e->main_type - C_X_USER_BLOCK0];
+    if (!ub) qwel_error("No User Block");
+    else run_block(ub);
+    goto check_leave;
+}
+op_owned_string:
+    push_string(e->value.s);
+    NEXT;
+op_block: {
+    int code = e->sub_type;
+    CodeEntry* b = e->value.block;
+    CodeEntry* first = pending ? pending : e;
+    switch (code) {
+    case D_ERROR_BLOCK: error_block = b; break;
+    case D_EXIT_BLOCK: Q.run.exit_block = b; break;
+    case D_USER_BLOCK0: case D_USER_BLOCK0 + 1: case D_USER_BLOCK0 + 2:
+    case D_USER_BLOCK0 + 3: case D_USER_BLOCK0 + 4:
+        Q.run.user_blocks[code - D_USER_BLOCK0] = b;
+        break;
+    case D_IF:
+    case D_NOTIF: {
+        pending = nullptr;
+        int v;
+        if (!pop_int_fast(&v)) break;
+        if ((v != 0) != (code == D_IF)) break;
+        if (quick_return(b)) return 1;
+        run_block(b);
+        break;
+    }
+    case D_ELSE: {
+        CodeEntry* p = pending;
+        pending = nullptr;
+        if (!p) { qwel_error("Block needed."); break; }
+        int v;
+        if (pop_integer(&v)) break;
+        CodeEntry* chosen = v ? p->value.block : b;
+        if (quick_return(chosen)) return 1;
+        run_block(chosen);
+        break;
+    }
+    case D_ANDELSE: case D_ORELSE: case D_SWITCH:
+        pending = nullptr;
+        run_sequence(code, first, e);
+        break;
+    case D_LOOP: case D_WHILE: case D_CFOR: case D_FOREVER: case D_FOR: case D_DO_WHILE:
+        pending = nullptr;
+        run_loop(code, first, e);
+        break;
+    default:
+        if (!pending) pending = e;
+        break;
+    }
+    goto check_leave;
+}
+op_local_lit_op: {
+    Object* a = Q.run.frame_pointer - e->value.pair.a;
+    if (!is_set_integer(a) || Stack_Pointer >= Stack + STACK_SIZE) goto local_op_general;
+    op_a = a->value.i;
+    op_b = e->value.pair.b;
+    goto local_op_fast;
+}
+op_local_local_op: {
+    Object* a = Q.run.frame_pointer - e->value.pair.a;
+    Object* b = Q.run.frame_pointer - e->value.pair.b;
+    if (!is_set_integer(a) || !is_set_integer(b) || Stack_Pointer >= Stack + STACK_SIZE) goto local_op_general;
+    op_a = a->value.i;
+    op_b = b->value.i;
+    goto local_op_fast;
+}
+local_op_fast: {
+    int32_t r;
+    if (!int_op(e->sub_type, op_a, op_b, &r)) NEXT;
+    // An `if` or `!if` right after takes the verdict at once instead of
+    // popping it.
+    if (e[1].main_type == C_BLOCK && (e[1].sub_type == D_IF || e[1].sub_type == D_NOTIF)) {
+        e++;
+        pending = nullptr;
+        if ((r != 0) != (e->sub_type == D_IF)) NEXT;
+        if (quick_return(e->value.block)) return 1;
+        run_block(e->value.block);
+        goto check_leave;
+    }
+    Object* o = Stack_Pointer++;
+    o->main_type = OWNED_OBJECT;
+    o->data_type = INT_TYPE;
+    o->value.i = r;
+    NEXT;
+}
+local_op_general:
+    // The entries this one stands for.
+    if (push_variable_value(Q.run.frame_pointer - e->value.pair.a)) NEXT;
+    if (e->main_type == C_LOCAL_LIT_OP) {
+        Object lit = {LITERAL_OBJECT, INT_TYPE, 0, {0}};
+        lit.value.i = e->value.pair.b;
+        if (push_object(&lit)) NEXT;
+    } else if (push_variable_value(Q.run.frame_pointer - e->value.pair.b)) {
+        NEXT;
+    }
+    binary_operation(e->sub_type);
+    NEXT;
+op_take_args:
+    if (!move_arguments(e, Q.run.frame_pointer)) {
+        // Too few values: the assignments one by one, up to the one that fails.
+        for (int i = 0; i < e->value.pair.b && !err(); i++) {
+            CodeEntry target = {C_ASSIGN, SET_LOCAL, {0}};
+            target.value.i = e->value.pair.a - i;
+            assign(SET_LOCAL, &target);
+        }
+    }
+    NEXT;
+op_to_local: {
+    Object* dst = Q.run.frame_pointer - e->value.pair.b;
+    int op = e->sub_type - ASSIGN_LOCAL;
+    int32_t v;
+    bool is_int;
+    if (e->main_type == C_LIT_TO_LOCAL) {
+        v = e->value.pair.a;
+        is_int = true;
+    } else {
+        Object* src = Q.run.frame_pointer - e->value.pair.a;
+        is_int = is_set_integer(src);
+        v = src->value.i;
+    }
+    if (is_int) {
+        if (op == A_SET) {
+            if (dst->main_type == OWNED_OBJECT && dst->data_type >= STRING_TYPE) free_object(dst);
+            dst->main_type = e->main_type == C_LIT_TO_LOCAL ? LITERAL_OBJECT : OWNED_OBJECT;
+            dst->data_type = INT_TYPE;
+            dst->value.i = v;
+            NEXT;
+        }
+        if (is_set_integer(dst)) {
+            dst->value.i = op == A_ADD ? wrap_add(dst->value.i, v) : wrap_sub(dst->value.i, v);
+            NEXT;
+        }
+    }
+    // The general path.
+    if (e->main_type == C_LIT_TO_LOCAL) {
+        Object lit = {LITERAL_OBJECT, INT_TYPE, 0, {0}};
+        lit.value.i = v;
+        if (push_object(&lit)) NEXT;
+    } else if (push_variable_value(Q.run.frame_pointer - e->value.pair.a)) {
+        NEXT;
+    }
+    CodeEntry target = {C_ASSIGN, e->sub_type, {0}};
+    target.value.i = e->value.pair.b;
+    assign(e->sub_type, &target);
+    NEXT;
+}
+
+check_leave:
+    // A block run by this entry raised the leave flag.
+    if (Q.run.leave_flag && !err()) {
+        if (Q.run.return_flag || Q.run.break_flag) { Q.run.break_flag = 1; return 1; }
+        if (Q.run.continue_flag) return 1;
+    }
+    NEXT;
+
+stopped:
+    // An error stopped the block before entry e. An error block handles
+    // intrinsic errors and user breaks; if it clears the error, go on with e,
+    // the entry after the one that failed.
+    if (error_block && (err() == INTRINSIC_ERROR || err() == USER_BREAK)) {
+        int code = err(), count = Q.run.error_block_count;
+        Q.run.error_block_count++;
+        Error_Code = 0;
+        run_block(error_block);
+        if (Q.run.error_block_count == count) {
+            if (Q.run.leave_flag || e->main_type == C_END) return 1;
+            goto resume;
+        }
+        Q.run.error_block_count = count;
+        Error_Code = code;
+    }
+    return 1;
+}
+#undef NEXT
 
 // Counts a running execute_block, however it ends: bodies released while
 // blocks run are freed when the count is back at 0.
@@ -998,10 +1178,14 @@ struct ActiveBlock {
     ActiveBlock& operator=(const ActiveBlock&) = delete;
 };
 
+static int execute_from(CodeEntry* block, CodeEntry* start) {
+    ActiveBlock active;
+    return run_entries(block, start);
+}
+
 int execute_block(CodeEntry* block) {
     if (!block) { set_error(UNKNOWN_ERROR); return 1; }
-    ActiveBlock active;
-    return run_entries(block, block);
+    return execute_from(block, block);
 }
 
 // ---------------------------------------------------------------- intrinsics of this unit

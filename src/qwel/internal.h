@@ -24,7 +24,8 @@ enum : uint8_t {
     C_LOCAL_LIT_OP = 40,      // local a, integer literal b, binary operator sub_type
     C_LOCAL_LOCAL_OP = 41,    // local a, local b, binary operator sub_type
     C_LOCAL_TO_LOCAL = 42,    // local a, then assignment sub_type to local b
-    C_LIT_TO_LOCAL = 43       // integer literal a, then assignment sub_type to local b
+    C_LIT_TO_LOCAL = 43,      // integer literal a, then assignment sub_type to local b
+    C_TAKE_ARGS = 44          // at the head of a body: "=" to locals a, a-1, ... (b of them)
 };
 // Set in sub_type of a C_LOCAL or C_GLOBAL entry: move the value out of the
 // variable instead of copying it (the variable is reassigned right after;

@@ -7,6 +7,7 @@
 #include "main/library.h"
 #include "main/mox_intrinsics.h"
 #include "main/qwel_glue.h"
+#include "main/startup.h"
 #include "edit/buflist.h"
 #include "keys/dispatch.h"
 #include "qwel/qwel.h"
@@ -217,6 +218,30 @@ TEST_F(WalkTest, SecureModeKeepsEveryTableIndexAwayFromTheShell) { in_child([&] 
     ASSERT_EQ(chdir(old), 0);
     std::string cleanup = std::string("rm -rf ") + dir;
     EXPECT_EQ(system(cleanup.c_str()), 0);
+}); }
+
+// The editor's variables of keys, macros, the minibuffer and start-up: the
+// read-only ones refuse a script's assignment, the others take it.
+TEST_F(WalkTest, EditorVariablesKeepTheirAccess) { in_child([&] {
+    struct Row { const char* name; const char* value; bool writable; };
+    const Row rows[] = {
+        {"LASTKEY", "\"x\"", false},          {"CURRENT_KBD_COMMAND", "\"x\"", false},
+        {"LAST_KBD_COMMAND", "\"x\"", false}, {"DEFINING_MACRO", "1", false},
+        {"EXECUTING_MACRO", "1", false},      {"MINIBUFFER_ACTIVE", "1", false},
+        {"MAIN_ARGC", "1", false},            {"BATCH", "1", false},
+        {"MESSAGE_BUFFER", "\"x\"", false},   {"MOX_ROOT", "\"x\"", false},
+        {"MOX_LIBRARY", "\"x\"", false},      {"_mox_version", "1", false},
+        {"LAST_CHAR", "65", true},            {"IGNORE_USER_ABORT", "0", true},
+        {"MAX_HITS", "5", true},
+    };
+    for (const Row& r : rows) {
+        eval((std::string(r.name) + " = " + r.value + ";").c_str());
+        EXPECT_EQ(Error_Code.load(), r.writable ? 0 : READ_ONLY_ERROR) << r.name;
+        clear_errors();
+        drop_to(0);
+    }
+    EXPECT_EQ(LAST_CHAR, 65);
+    EXPECT_EQ(MAX_HITS, 5);
 }); }
 
 } // namespace

@@ -229,15 +229,15 @@ TEST_F(QwelTest, FloatFormatIsChecked) {
 TEST_F(QwelTest, CompiledBodies) {
     struct Case { const char* source; const char* name; const char* want; };
     const Case cases[] = {
-        {"define qt_a(a, b) { return a + b * 2; }", "qt_a", "=$1 =$0 $0 [$1 2 *] + return"},
+        {"define qt_a(a, b) { return a + b * 2; }", "qt_a", "[=$1 =$0] $0 [$1 2 *] + return"},
         {"define qt_b(n) { variable s = 0, i; for (i = 0; i < n; i++) s += i; return s; }", "qt_b",
-         "=$0 [0 =$1] { [0 =$2] } { [$2 $0 <] } { [1 +=$2] } { [$2 +=$1] } for $1 return"},
-        {"define qt_c(s) { s = strcat(s, \"x\"); }", "qt_c", "=$0 $0(take) \"x\" strcat =$0"},
+         "[=$0] [0 =$1] { [0 =$2] } { [$2 $0 <] } { [1 +=$2] } { [$2 +=$1] } for $1 return"},
+        {"define qt_c(s) { s = strcat(s, \"x\"); }", "qt_c", "[=$0] $0(take) \"x\" strcat =$0"},
         {"define qt_d(x) { if (x) return 1; else return 2; }", "qt_d",
-         "=$0 $0 { 1 return } { 2 return } else"},
+         "[=$0] $0 { 1 return } { 2 return } else"},
         {"define qt_e() { return; }", "qt_e", "return"},
         {"define qt_f(v) { switch (v) { case 1: return; } { pop(); } }", "qt_f",
-         "=$0 $0 { 1 case : return } { pop } switch"},
+         "[=$0] $0 { 1 case : return } { pop } switch"},
     };
     for (const Case& c : cases) {
         ASSERT_EQ(eval(c.source), 1) << c.source;

@@ -3,9 +3,12 @@
 #include "text_fixture.h"
 
 #include "edit/search.h"
+#include "qwel/casetab.h"
 
+#include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace mox {
 namespace {
@@ -59,6 +62,99 @@ TEST(SearchEngine, Scanners) {
         SCOPED_TRACE(r.shows);
         EXPECT_EQ(scan(r.text, r.key, r.dir, r.cs), r.want);
     }
+}
+
+// The first (forward) or right-most (backward) start where the key equals
+// the text, byte by byte or through the upper-case table.
+int plain_scan(const std::vector<unsigned char>& text, const std::string& key, int dir, int cs) {
+    const unsigned char* up = qwel::Upper_Case_Table;
+    int n = static_cast<int>(key.size()), len = static_cast<int>(text.size());
+    int found = -1;
+    for (int i = 0; i + n <= len; i++) {
+        int j = 0;
+        while (j < n && (cs ? text[i + j] == static_cast<unsigned char>(key[j])
+                            : up[text[i + j]] == up[static_cast<unsigned char>(key[j])]))
+            j++;
+        if (j < n) continue;
+        found = i;
+        if (dir > 0) break;
+    }
+    return found;
+}
+
+// Every text length around the 16-byte blocks and the key lengths, over a
+// few bytes (two case pairs, a newline, 0xE9/0xC9) so that near misses are
+// common. Each text is a heap block of its own exact size, so a read past
+// either end shows under the address sanitizer.
+TEST(SearchEngine, ScannersAgreeWithAPlainComparison) {
+    qwel::init_case_tables();
+    const unsigned char alphabet[] = {'a', 'A', 'b', 'B', 'a', 'b', '\n', 0xE9, 0xC9, 'x'};
+    unsigned seed = 12345;
+    auto rnd = [&seed](unsigned m) {
+        seed ^= seed << 13; seed ^= seed >> 17; seed ^= seed << 5;
+        return seed % m;
+    };
+    int tried = 0, matched = 0;
+    for (int len = 0; len <= 70; len++) {
+        for (int rep = 0; rep < 12; rep++) {
+            std::vector<unsigned char> text(static_cast<size_t>(len));
+            unsigned width = rep < 4 ? 3 : sizeof alphabet;  // rep < 4: only a, A, b
+            for (auto& c : text) c = alphabet[rnd(width)];
+            for (int n = 1; n <= 20; n++) {
+                std::string key;
+                if (rep % 2 && n <= len) {  // a piece of the text: found at least once
+                    int at = static_cast<int>(rnd(static_cast<unsigned>(len - n + 1)));
+                    key.assign(reinterpret_cast<const char*>(text.data()) + at, static_cast<size_t>(n));
+                } else {
+                    for (int i = 0; i < n; i++) key += static_cast<char>(alphabet[rnd(width)]);
+                }
+                for (int dir : {1, -1}) {
+                    for (int cs : {0, 1}) {
+                        SearchKey k;
+                        ASSERT_EQ(prepare_search_key(reinterpret_cast<const unsigned char*>(key.data()), n, dir, cs, &k), n);
+                        const unsigned char* hit = find_key(text.data(), text.data() + len, &k);
+                        int got = hit ? static_cast<int>(hit - text.data()) : -1;
+                        int want = plain_scan(text, key, dir, cs);
+                        tried++;
+                        matched += want >= 0;
+                        ASSERT_EQ(got, want) << "len " << len << " key [" << key << "] dir " << dir << " cs " << cs;
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GT(matched, tried / 4);  // the table is not all misses
+}
+
+// define_case can pair bytes so that a class holds three bytes, or so that
+// upper(lower(c)) is not upper(c). Ignoring case still means: equal through
+// the upper-case table; no skip may be 0 for a byte that is not a candidate,
+// which would stop the scan in place.
+TEST(SearchEngine, UnevenCasePairs) {
+    qwel::init_case_tables();
+    unsigned char up[256], low[256];
+    memcpy(up, qwel::Upper_Case_Table, sizeof up);
+    memcpy(low, qwel::Lower_Case_Table, sizeof low);
+    qwel::define_case('A', 'b');  // lower(A) = b, upper(b) = A
+    qwel::define_case('C', 'b');  // upper(b) = C now; lower(A) is still b
+    const std::string longer(40, '-');
+    struct Row { std::string text, key; int dir, want; const char* shows; };
+    const Row rows[] = {
+        {"xbbb", "A", 1, -1, "b is not a candidate for A"},
+        {"bbba", "A", 1, 3, "a still is"},
+        {"bbba", "A", -1, 3, "backward"},
+        {longer + "bbbb", "A", 1, -1, "b is not a candidate in the block scan"},
+        {"xxb", "c", 1, 2, "b, c and C all have the upper-case form C"},
+        {longer + "b" + longer, "c", 1, 40, "a class of three bytes, long text"},
+        {"bx" + longer, "c", -1, 0, "a class of three bytes, backward"},
+        {longer + "Ab", "aC", 1, 40, "two classes in one key"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.shows);
+        EXPECT_EQ(scan(r.text, r.key, r.dir, 0), r.want);
+    }
+    memcpy(qwel::Upper_Case_Table, up, sizeof up);
+    memcpy(qwel::Lower_Case_Table, low, sizeof low);
 }
 
 TEST(SearchEngine, KeyLengthLimit) {
