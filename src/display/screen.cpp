@@ -49,6 +49,12 @@ static Line* Pan_Line = nullptr;           // the line shown shifted sideways, i
 static int Pan_Offset = 0;                 // columns it is shifted by
 static time_t Timer_Time = 0;              // when update_timer_hook last ran (or was due)
 static time_t Window_Update_Time = 0;      // the time read by the last window update
+// The point's column as the running update computed it (a long line is not
+// measured twice in one update): for CLine at Point, while Column_Fresh.
+static bool Column_Fresh = false;
+static Line* Column_Line = nullptr;
+static int Column_Point = 0;
+static int Column_Value = 1;
 
 // The marker shown after a buffer's last line.
 static unsigned char Eob_Text[] = "[EOB]";
@@ -206,7 +212,17 @@ static void render_bytes(Row_Builder& b, const unsigned char* d, int len, int rs
                          int* cstart, int* cend) {
     const unsigned char* width = display_width_table();
     for (int i = 0; i < len && !b.stop; i++) {
-        // Far left of the first column shown, plain bytes only count columns.
+        // Far left of the first column shown, plain bytes only count columns
+        // (runs of printable ASCII many at a time: a long line panned far).
+        if (b.col + 3 < b.first) {
+            int limit = len, room = b.first - 3 - b.col;
+            if (rstart >= i && rstart < limit) limit = rstart;
+            if (rend >= i && rend < limit) limit = rend;
+            if (limit - i > room) limit = i + room;
+            int run = plain_run(d, i, limit);
+            b.col += run;
+            i += run;
+        }
         while (b.col + 3 < b.first && i < len && i != rstart && i != rend) {
             int c = d[i];
             if (c == '\t' || c == '\r' || (c >= 0x80 && UTF8_MODE) || !width[c]) break;
@@ -594,7 +610,7 @@ void place_cursor() {
         error("Point not visible in Window.");
         return;
     }
-    int column = what_column();
+    int column = Column_Fresh && Column_Line == CLine && Column_Point == Point ? (Current_Column = Column_Value) : what_column();
     int col = column + 1 - MWindow->column - (CLine == Pan_Line ? Pan_Offset : 0);
     if (col < 1) col = 1;
     if (col > MWindow->width) col = MWindow->width;
@@ -703,7 +719,10 @@ void update(Line* hint, int force, int keep_message) {
         full_update_pending = 0;
         touch_all_windows();
     }
-    what_column();
+    Column_Value = what_column();
+    Column_Fresh = true;
+    Column_Line = CLine;
+    Column_Point = Point;
     if (HORIZONTAL_PAN) {
         apply_pan();
     } else if (Pan_Line) {
@@ -743,6 +762,7 @@ void update(Line* hint, int force, int keep_message) {
     if (TOP_WINDOW_ROW != 1 && Rows[1].changed) draw_top_status_line();
 finish:
     if (Cursor_Needs_Placing || place) place_cursor();
+    Column_Fresh = false;
     console_ops->flush();
 }
 

@@ -386,12 +386,25 @@ int quoted_insert() {
     if (refuse_read_only(CBuf)) return 1;
     if (Error_Message[0] || Keyboard_Quit) return 0;
     int ch;
+    unsigned char more[3]; // under UTF-8, the bytes that continue a typed character
+    int n_more = 0;
     if (Prefix_Argument) {
         ch = *Prefix_Argument & 0xFF;
         Prefix_Argument = nullptr;
     } else {
         Sequence_Pending = 1;
         ch = getkey() & 0xFF;
+        // A typed character is taken whole; a byte that does not continue it
+        // goes back to be read as the next key.
+        int want = !UTF8_MODE ? 0 : ch >= 0xF0 && ch <= 0xF4 ? 3 : ch >= 0xE0 && ch <= 0xEF ? 2 : ch >= 0xC2 && ch <= 0xDF ? 1 : 0;
+        while (n_more < want) {
+            int c = getkey() & 0xFF;
+            if ((c & 0xC0) != 0x80) {
+                give_back_key(c);
+                break;
+            }
+            more[n_more++] = static_cast<unsigned char>(c);
+        }
         Sequence_Pending = 0;
     }
     // An abort character read here is inserted, not taken as an error.
@@ -402,6 +415,7 @@ int quoted_insert() {
     }
     Keyboard_Quit = 0;
     insert_char_n(ch, 1);
+    for (int i = 0; i < n_more; i++) insert_char_n(more[i], 1);
     bracket_check(ch);
     return 1;
 }

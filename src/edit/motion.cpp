@@ -13,6 +13,7 @@
 #include "text/insdel.h"
 #include "text/utf8.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace mox {
@@ -90,6 +91,23 @@ int column_after(const unsigned char* d, int* i, int len, int col) {
     return col + cls;
 }
 
+int plain_run(const unsigned char* d, int i, int end) {
+    int csi = MOX_CSI > 0 ? (MOX_CSI & 255) : -1; // shown with the byte after it
+    int start = i;
+    if (csi < 0x20 || csi > 0x7E) {
+        constexpr uint64_t ones = 0x0101010101010101ULL, high = 0x8080808080808080ULL;
+        for (; end - i >= 8; i += 8) {
+            uint64_t x;
+            memcpy(&x, d + i, 8);
+            uint64_t below = (x - ones * 0x20) & ~x & high; // some byte below a blank
+            uint64_t above = ((x + ones) | x) & high;       // some byte above '~'
+            if (below | above) break;
+        }
+    }
+    while (i < end && d[i] >= 0x20 && d[i] <= 0x7E && d[i] != csi) i++;
+    return i - start;
+}
+
 int prompt_columns() {
     const auto* d = reinterpret_cast<const unsigned char*>(Mini_Prompt.data());
     int len = static_cast<int>(Mini_Prompt.size());
@@ -106,6 +124,10 @@ int what_column() {
         const unsigned char* d = line_span(CLine, 0, end + 4 < CLine->len ? end + 4 : CLine->len);
         const unsigned char* width = display_width_table();
         for (int i = 0; i < end; i++) {
+            if (int run = plain_run(d, i, end); run > 1) { // one column each; the last goes below
+                col += run - 1;
+                i += run - 1;
+            }
             int c = d[i];
             // Plain bytes take their width-table columns; the rest goes the long way.
             if (c != '\t' && c != '\r' && (c < 0x80 || !UTF8_MODE) && width[c]) {

@@ -31,6 +31,9 @@ const unsigned char* display_width_table(); // the classes of all 256 bytes, up 
 // The column after the character at d[*i] that starts at column col; *i moves
 // onto the character's last byte.
 int column_after(const unsigned char* d, int* i, int len, int col);
+// How many bytes from d[i] on (before end) are printable ASCII shown one
+// column wide each; long lines are counted eight bytes at a time.
+int plain_run(const unsigned char* d, int i, int end);
 int what_column();               // display column of Point, from 1
 int char_length_at_point();      // bytes of the character at Point (utf8_length_at)
 int char_length_before_point();  // bytes of the character before Point (utf8_length_before)

@@ -117,7 +117,8 @@ Library_File* open_library_file(const char* name) {
 // start, the whole script), so it is an error.
 int read_library_line(Library_File* f, char* buf, int size) {
     int n = 0, c = 0;
-    while (n < size - 1 && c != '\n' && (c = getc(f->fp)) != EOF) {
+    // Only the editing thread reads scripts: the stream needs no locking.
+    while (n < size - 1 && c != '\n' && (c = getc_unlocked(f->fp)) != EOF) {
         if (c == 0) {
             error("NUL byte in a script line.");
             return 0;

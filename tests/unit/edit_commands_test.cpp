@@ -9,7 +9,9 @@
 #include "edit/paragraph.h"
 #include "edit/xform.h"
 #include "main/stubs.h"
+#include "platform/keyboard.h"
 #include "text/region.h"
+#include "text/utf8.h"
 
 #include <functional>
 
@@ -424,6 +426,28 @@ TEST_F(TextTest, QuotedInsertTakesThePrefixArgument) {
     Prefix_Argument = &count;
     quoted_insert();
     EXPECT_EQ(dump_buffer(), "xA\n|\n");
+}
+
+// Under UTF-8 the quoted character is a whole multi-byte character; a byte
+// that does not continue it is left for the next key.
+TEST_F(TextTest, QuotedInsertTakesAWholeUtf8Character) {
+    int saved = UTF8_MODE;
+    UTF8_MODE = 1;
+    set_buffer_text("x|\n");
+    push_back_keys("\xe2\x82\xacy", 4);
+    EXPECT_EQ(quoted_insert(), 1);
+    EXPECT_EQ(dump_buffer(), "x\xe2\x82\xac|\n");
+    EXPECT_EQ(getkey(), 'y');
+    push_back_keys("\xc3z", 2); // cut short
+    quoted_insert();
+    EXPECT_EQ(dump_buffer(), "x\xe2\x82\xac\xc3|\n");
+    EXPECT_EQ(getkey(), 'z');
+    UTF8_MODE = 0; // bytes, one at a time
+    push_back_keys("\xc3\xa9", 2);
+    quoted_insert();
+    EXPECT_EQ(dump_buffer(), "x\xe2\x82\xac\xc3\xc3|\n");
+    EXPECT_EQ(getkey(), 0xa9);
+    UTF8_MODE = saved;
 }
 
 TEST_F(TextTest, NewlineAndIndentWithoutHook) {

@@ -56,6 +56,9 @@ int suspend_to_shell();
 // it when it gives the terminal back).
 void console_leave_screen();
 
+// The picture the console means the terminal to show (for tests).
+const struct Grid& terminal_wanted_picture();
+
 // Set when the terminal was given back and taken again (a resume): the screen
 // must be sent whole at the next flush.
 extern volatile int Term_Repaint;

@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <map>
+#include <string>
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -36,7 +38,27 @@ bool open_terminal() {
     return true;
 }
 
+// A string capability without its padding ("$<5>": delays for old hardware
+// terminals, which the terminal would otherwise show as text).
+static std::map<std::string, std::string> Unpadded;
+
+static std::string without_padding(const char* s) {
+    std::string r;
+    for (const char* p = s; *p; p++) {
+        if (p[0] == '$' && p[1] == '<') {
+            const char* e = strchr(p, '>');
+            if (e) {
+                p = e;
+                continue;
+            }
+        }
+        r += *p;
+    }
+    return r;
+}
+
 bool use_terminal_description(const char* term, int fd) {
+    Unpadded.clear();
     int err = 0;
     Have_Terminfo = term && *term && setupterm(term, fd, &err) == 0;
     return Have_Terminfo;
@@ -46,7 +68,10 @@ const char* term_string(const char* cap) {
     if (!Have_Terminfo) return nullptr;
     char* s = tigetstr(const_cast<char*>(cap));
     if (!s || s == reinterpret_cast<char*>(-1)) return nullptr;
-    return s;
+    if (!strstr(s, "$<")) return s;
+    auto it = Unpadded.find(cap);
+    if (it == Unpadded.end()) it = Unpadded.emplace(cap, without_padding(s)).first;
+    return it->second.c_str();
 }
 
 int term_number(const char* cap) {
@@ -60,7 +85,7 @@ std::string term_param(const char* cap, int a, int b) {
     const char* s = term_string(cap);
     if (!s) return {};
     const char* r = tparm(const_cast<char*>(s), a, b, 0, 0, 0, 0, 0, 0, 0);
-    return r ? r : "";
+    return r ? without_padding(r) : "";
 }
 
 void decoder_load_terminfo(KeyDecoder* d) {
