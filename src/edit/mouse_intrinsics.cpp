@@ -1,5 +1,8 @@
-// edit/mouse_intrinsics.cpp -- the intrinsic table "Mouse", registered when
-// the editor runs on a terminal with mouse reporting: the cut buffer that
+// edit/mouse_intrinsics.cpp -- the intrinsic table "Mouse", registered in
+// every mode so that byte-compiled files, which name intrinsics by their
+// table's position in the registration list, read the same everywhere; the
+// preprocessor name "MOUSE" is defined only on a terminal with mouse
+// reporting. The table holds the cut buffer that
 // mouse-driven scripts copy the region into and insert from, and the pointer
 // warp request (a terminal does not let a program move its pointer, so the
 // request is kept and has no effect).
@@ -48,12 +51,9 @@ static NameEntry Mouse_Intrinsics[] = {
     QWEL_END_TABLE,
 };
 
-int register_mouse_table() {
-    static int done = 0;
-    if (done) return 1;
-    if (!add_intrinsic_table(Mouse_Intrinsics, "Mouse") || !define_for_ifdef("MOUSE")) return 0;
-    done = 1;
-    return 1;
+int register_mouse_table(bool mouse_present) {
+    if (!add_intrinsic_table(Mouse_Intrinsics, "Mouse")) return 0;
+    return mouse_present ? define_for_ifdef("MOUSE") : 1;
 }
 
 } // namespace mox

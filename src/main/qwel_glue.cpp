@@ -147,8 +147,10 @@ int init_interpreter() {
     ok = ok && restrict_system();
     ok = ok && make_intrinsic_array("TRANSLATE_ARRAY", Translate_Table, 'c', 1, 256, 0, 0, ARRAY_BORROWED);
     ok = ok && register_user_mark_type();
-    // The terminal reports the mouse: its table and "MOUSE" for scripts.
-    if (ok && !BATCH && console_ops == &posix_console && !register_mouse_table()) ok = 0;
+    // Always the last table, whatever the mode: a byte-compiled file made in
+    // batch mode must name the same entries on a terminal. "MOUSE" for
+    // scripts only where the terminal reports the mouse.
+    ok = ok && register_mouse_table(!BATCH && console_ops == &posix_console);
     if (!ok || Error_Code) return 0;
     Error_Hook = error_output;
     Open_Hook = open_source;

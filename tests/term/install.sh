@@ -85,5 +85,27 @@ if command -v man > /dev/null; then
     grep -q 'XDG_CONFIG_HOME' man.txt || { echo "FAIL: man cannot render the page"; fail=1; }
 fi
 
+# On a terminal the installed program loads the same byte-compiled library
+# (its tables are the same as in batch mode) and shows the file.
+if command -v tmux > /dev/null; then
+    rm -f "$XDG_CONFIG_HOME/mox/init.qw"
+    printf 'first line of notes\n' > notes.txt
+    sock="mox-install-$$"
+    tmux -L "$sock" -f /dev/null new-session -d -x 80 -y 24 \
+        "env TERM=xterm-256color '$prefix/bin/mox' notes.txt"
+    shown=
+    for _ in $(seq 50); do
+        shown=$(tmux -L "$sock" capture-pane -p -t 0 2>/dev/null)
+        case $shown in *"first line of notes"*) break ;; esac
+        sleep 0.1
+    done
+    tmux -L "$sock" kill-server 2> /dev/null
+    case $shown in
+        *"Error"*|*"error"*) echo "FAIL: installed program on a terminal reports an error:"; echo "$shown"; fail=1 ;;
+        *"first line of notes"*) ;;
+        *) echo "FAIL: installed program on a terminal does not show the file:"; echo "$shown"; fail=1 ;;
+    esac
+fi
+
 [ $fail = 0 ] && echo "install: all passed"
 exit $fail
